@@ -129,7 +129,9 @@ zResult MakeClipboardImageFlavour(CImage* image, host::ClipboardFlavour* flavour
     (void)image->UnlockPixels();  // unlocking what this locked cannot fail
     if (status != host::CodecStatus::kOk) {
         flavour->bytes.clear();
-        return kHandledResult;
+        // The sink refuses only what memory cannot hold.
+        const bool memory = status == host::CodecStatus::kOutOfMemory || status == host::CodecStatus::kWriteFailed;
+        return memory ? kOutOfMemory : kHandledResult;
     }
     flavour->type = kClipboardPngType;
     return kSuccess;

@@ -24,8 +24,9 @@ inline constexpr std::array<const char*, 6> kClipboardLoadedTypes = {
 // that it reads itself.
 inline constexpr const char* kClipboardToolkitImageType = "application/x-qt-image";
 
-// The image's PNG as a flavour: 0, or 2 when there is no image, it has no plain pixel
-// buffer (none, or run-length coded) or it cannot be encoded.
+// The image's PNG as a flavour: 0; 5 when memory cannot hold its encoding; 2 when there
+// is no image, it has no plain pixel buffer (none, or run-length coded) or it cannot be
+// encoded otherwise.
 zResult MakeClipboardImageFlavour(CImage* image, host::ClipboardFlavour* flavour);
 // Empties the clipboard and puts the image on it as PNG: 0, or 2 on any failure.
 zResult PutClipboardImage(CImage* image);

@@ -413,9 +413,13 @@ int32_t CPGXBackbone::SwatchMessage(uint32_t id, zCCmdTarget* sender, int64_t pa
     switch (id) {
         case kMsgWriteSwatches:
             return SaveSwatchFile(swatches_, kMsgWriteSwatches.Arg(param));
-        case kMsgReadSwatches:
-            if (const zResult r = LoadSwatchFile(swatches_, kMsgReadSwatches.Arg(param))) return r;
+        case kMsgReadSwatches: {
+            bool changed = false;
+            if (const zResult r = LoadSwatchFile(swatches_, kMsgReadSwatches.Arg(param), &changed)) return r;
+            // The swatches are saved with the painting.
+            if (changed) SetModified();
             return Send(MsgTo::kRoot, kMsgSwatchesReplaced, this);
+        }
         case kMsgSwatch:
             return SwatchAt(sender, param, set);
         case kMsgSwatchCount:

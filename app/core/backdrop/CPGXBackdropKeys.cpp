@@ -52,11 +52,11 @@ float Step(const KeyPress& press) { return press.held & kHeldShift ? 0.1f : 0.01
 std::span<const ShortcutRow> CPGXBackdrop::Shortcuts() {
     using Self = CPGXBackdrop;
     // The actions more than one row runs.
+    // The copy's answer: a failure it did not tell itself is told as from the menu.
     static constexpr auto CopyCurrentLayer = [](Self& b, const KeyPress&) {
         int32_t layer = 0;
         Query(MsgTo::kBackbone, kMsgSelectLayer, &b, &layer);
-        Send(MsgTo::kBackbone, kMsgCopyLayer, &b, layer);
-        return 0;
+        return Send(MsgTo::kBackbone, kMsgCopyLayer, &b, layer);
     };
     static constexpr auto Export = [](Self& b, const KeyPress&) { return (void)b.ExportImage(), 0; };
     static constexpr auto OpenImage = [](Self& b, const KeyPress&) { return (void)b.OpenImageFile(0), 0; };

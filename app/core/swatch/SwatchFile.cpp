@@ -1,6 +1,7 @@
 #include "app/core/swatch/SwatchFile.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "app/core/swatch/CSwatchInfo.h"
 #include "app/paint/paper/CCanvasInfo.h"
@@ -51,6 +52,23 @@ int32_t FindVersion(zCStream& stream, int64_t p, uint32_t count) {
     const zCString prefix = PresetStringField(kSwatchVersionStringId);
     if (text.Length() <= prefix.Length() || !BeginsWith(text, prefix)) return 1;
     return text.Mid(prefix.Length()).ToInt();
+}
+
+// Whether the lists hold the same swatches, colour and name, in the same order.
+bool SameSwatches(const zCArray<CSwatchInfo*>& a, const zCArray<CSwatchInfo*>& b) {
+    if (a.size != b.size) return false;
+    for (int32_t i = 0; i < a.size; ++i) {
+        const CSwatchInfo* x = a.data[i];
+        const CSwatchInfo* y = b.data[i];
+        if (!x || !y) {
+            if (x != y) return false;
+            continue;
+        }
+        if (x->colour != y->colour || x->name.Length() != y->name.Length()) return false;
+        for (int32_t k = 0; k < x->name.Length(); ++k)
+            if (x->name[k] != y->name[k]) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -123,7 +141,8 @@ zResult SaveSwatchFile(const zCArray<CSwatchInfo*>& list, zCStream* stream) {
     return WriteSwatchChunk(list, stream);
 }
 
-zResult LoadSwatchFile(zCArray<CSwatchInfo*>& list, zCStream* stream) {
+zResult LoadSwatchFile(zCArray<CSwatchInfo*>& list, zCStream* stream, bool* changed) {
+    if (changed) *changed = false;
     if (!stream) return kSuccess;
     if (const zResult r = stream->Rewind()) return r;
     zCString line;
@@ -140,7 +159,16 @@ zResult LoadSwatchFile(zCArray<CSwatchInfo*>& list, zCStream* stream) {
     if (!Holds(*stream, 8)) return kStreamError;
     uint64_t size = 0;
     if (const zResult r = stream->ReadU64(&size)) return r;
+    // A file cut short of its chunk is refused before anything is read.
+    if (size > static_cast<uint64_t>(INT64_MAX) || !Holds(*stream, static_cast<int64_t>(size))) return kStreamError;
 
-    DeleteSwatches(list);
-    return ReadSwatchList(list, stream);
+    // Read aside: the swatches are replaced only by a whole list.
+    CSwatchList read;
+    if (const zResult r = ReadSwatchList(read, stream)) return r;
+    if (SameSwatches(read, list)) return kSuccess;
+    std::swap(list.data, read.data);
+    std::swap(list.size, read.size);
+    std::swap(list.capacity, read.capacity);
+    if (changed) *changed = true;
+    return kSuccess;
 }

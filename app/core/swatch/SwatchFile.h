@@ -37,5 +37,7 @@ zResult SaveSwatchFile(const zCArray<CSwatchInfo*>& list, zCStream* stream);
 
 // Reads a swatch file from the stream's start into the list: 17 for a header line
 // other than the current language's header text or a chunk tag other than kTag308F,
-// the stream's code for a file cut short, else ReadSwatchList's result.
-zResult LoadSwatchFile(zCArray<CSwatchInfo*>& list, zCStream* stream);
+// 16 for a file that ends before its chunk does, else ReadSwatchList's result. The
+// list is replaced only once the whole list is read: on any failure it is as it was.
+// `changed`, when given, says whether the list now holds other swatches.
+zResult LoadSwatchFile(zCArray<CSwatchInfo*>& list, zCStream* stream, bool* changed = nullptr);

@@ -50,6 +50,8 @@ constexpr uint32_t kResultTitleBaseId = 110000;
 // Tells that a paste failed for the code (memory, an object that could not be made):
 // the code's title over kPasteFailedStringId's text; nothing for a handled result.
 void TellPasteFailed(zResult code);
+// The same for another command: the code's title over the text `textId`.
+void TellCommandFailed(zResult code, uint32_t textId);
 // The title of the export's progress.
 constexpr uint32_t kExportProgressStringId = 3000000262u;
 
@@ -369,7 +371,8 @@ private:
     void HandleViewMessage(uint32_t id, int64_t param, int32_t set);
     // Document setup with the one retry at 800 x 600; `answered` as above.
     int32_t HandleDocumentSetup(int64_t param, int32_t& answered);
-    void HandleLayerImageRequest(CLayerRenderRequest* request);
+    // The layer's image in the request's destination: 0, or why none could be made.
+    zResult HandleLayerImageRequest(CLayerRenderRequest* request);
 
     // The display, stencil, highlight and glow images of a size, made before the canvas
     // gives up its own.

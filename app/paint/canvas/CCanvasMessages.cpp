@@ -39,12 +39,13 @@ bool HasPixels(CImage* image) {
 
 }  // namespace
 
-void TellPasteFailed(zResult code) {
+void TellPasteFailed(zResult code) { TellCommandFailed(code, kPasteFailedStringId); }
+
+void TellCommandFailed(zResult code, uint32_t textId) {
     // A handled result was told where it was handled.
     if (code == kHandledResult || code == kSuccess) return;
     const int32_t titled = code > kSuccess && code <= kLastResultCode ? code : kGenericFailure;
-    ReportProblem(PresetStringField(kResultTitleBaseId + static_cast<uint32_t>(titled)),
-                  PresetStringField(kPasteFailedStringId));
+    ReportProblem(PresetStringField(kResultTitleBaseId + static_cast<uint32_t>(titled)), PresetStringField(textId));
 }
 
 int32_t CCanvas::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) {
@@ -85,7 +86,9 @@ int32_t CCanvas::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, 
             break;
         }
         case kMsgRenderLayerImage:
-            if (auto* request = kMsgRenderLayerImage.Arg(param)) HandleLayerImageRequest(request);
+            if (auto* request = kMsgRenderLayerImage.Arg(param)) {
+                if (zResult result = HandleLayerImageRequest(request)) return result;
+            }
             break;
         case kMsgExportLayerMaps:
             if (auto* request = kMsgExportLayerMaps.Arg(param)) {
@@ -173,13 +176,14 @@ int32_t CCanvas::HandleTracingMessage(uint32_t id, int64_t param, int32_t set, i
         }
         case kMsgTracingToLayer:
             if (set && tracingImage) {
-                Send(MsgTo::kBackbone, kMsgSetModified, this);
                 const zResult result =
                     layerManager.ApplyTracingImage(tracingImage, tracingFitMode, tracingScale, tracingOffset);
+                // One refused (a group marker current, memory short) painted nothing.
                 if (result != kSuccess) {
                     answered = 1;
                     return result;
                 }
+                Send(MsgTo::kBackbone, kMsgSetModified, this);
                 Send(MsgTo::kBackbone, kMsgRefreshCanvas, this, 0);
             }
             return 0;
@@ -270,15 +274,17 @@ int32_t CCanvas::HandleDocumentSetup(int64_t param, int32_t& answered) {
     return 0;
 }
 
-void CCanvas::HandleLayerImageRequest(CLayerRenderRequest* request) {
+zResult CCanvas::HandleLayerImageRequest(CLayerRenderRequest* request) {
     auto* image = new CImage(width, height);
     request->destination = image;
-    if (HasPixels(image) && RenderLayerInto(*request) == kSuccess) {
+    const zResult result = HasPixels(image) ? RenderLayerInto(*request) : kOutOfMemory;
+    if (result == kSuccess) {
         if (displayImage) WidenDirtyArea(0, 0, displayImage->width - 1, displayImage->height - 1);
-        return;
+        return kSuccess;
     }
     delete image;
     request->destination = nullptr;
+    return result;
 }
 
 zResult CCanvas::OpenPastedLayerTransform(CImage* image) {

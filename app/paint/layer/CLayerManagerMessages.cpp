@@ -20,6 +20,12 @@ zResult MarkDone(zCCmdTarget* sender, zResult result) {
     return result;
 }
 
+// A merge marks the painting once it has merged: one with nothing to merge succeeds and
+// leaves as many entries as it found, one that merged fewer.
+void MarkMerged(zCCmdTarget* sender, int32_t before, int32_t after, zResult result) {
+    if (result == kSuccess && after < before) MarkModified(sender);
+}
+
 }  // namespace
 
 int32_t BlendModeFromId(uint32_t id) {
@@ -243,16 +249,24 @@ int32_t CLayerManager::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t p
                 MoveLayer(*pair, 1);
                 MarkModified(this);
             } else {
-                (void)MarkDone(this, MergeLayers(*pair, 1));
+                const int32_t before = layers.size;
+                const zResult merged = MergeLayers(*pair, 1);
+                MarkMerged(this, before, layers.size, merged);
             }
             return 0;
         }
-        case kMsgFlatten:
-            (void)MarkDone(this, Flatten(1));  // a flatten that failed was told
+        case kMsgFlatten: {
+            const int32_t before = layers.size;
+            const zResult flattened = Flatten(1);  // a flatten that failed was told
+            MarkMerged(this, before, layers.size, flattened);
             return 0;
-        case kMsgMergeGroup:
-            (void)MarkDone(this, MergeGroup(kMsgMergeGroup.Arg(param), 1));  // one that failed was told
+        }
+        case kMsgMergeGroup: {
+            const int32_t before = layers.size;
+            const zResult merged = MergeGroup(kMsgMergeGroup.Arg(param), 1);  // one that failed was told
+            MarkMerged(this, before, layers.size, merged);
             return 0;
+        }
         case kMsgCopyLayer:
             return CopyLayerToClipboard(kMsgCopyLayer.Arg(param));
         case kMsgPasteLayer:

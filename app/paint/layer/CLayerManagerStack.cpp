@@ -443,10 +443,17 @@ zResult CLayerManager::MergeGroup(int32_t index, int32_t recordUndo) {
             RefuseMerge(result, recordUndo);
         }
     } else {
-        for (int32_t i = start; i >= end; --i) DeleteEntry(i);
-        // Without memory for the empty layer the group is gone all the same.
-        (void)InsertLayer(end, kLayerKindPaint);
-        currentIndex = end;
+        // The empty layer that takes the group's place is made first, above it: without
+        // it the group stays.
+        result = InsertLayer(start + 1, kLayerKindPaint);
+        if (result == kSuccess) {
+            for (int32_t i = start; i >= end; --i) DeleteEntry(i);
+            currentIndex = end;
+        } else {
+            marker->SetVisible(visible);
+            marker->SetOpacity(opacity);
+            RefuseMerge(result, recordUndo);
+        }
     }
     (void)progress.Advance(1);  // the progress display is best effort
     UpdateGroupStates();

@@ -24,34 +24,50 @@
 
 namespace {
 
-// The rendered layer with its paper as a PNG flavour; nothing when it cannot be had.
-void AddLayerImage(CLayerManager& manager, int32_t index, zCProgress& progress,
-                   std::vector<host::ClipboardFlavour>& flavours) {
+// Puts the flavour at the offer's end: 0, or 5 when memory cannot hold the offer.
+zResult Offer(std::vector<host::ClipboardFlavour>& flavours, host::ClipboardFlavour&& flavour) {
+    try {
+        flavours.push_back(std::move(flavour));
+    } catch (const std::bad_alloc&) {
+        return kOutOfMemory;
+    }
+    return kSuccess;
+}
+
+// The rendered layer with its paper as a PNG flavour: 0, or why it could not be had.
+zResult AddLayerImage(CLayerManager& manager, int32_t index, zCProgress& progress,
+                      std::vector<host::ClipboardFlavour>& flavours) {
     CLayerRenderRequest request;
     request.layerIndex = index;
     request.fullPaper = 1;
-    Send(MsgTo::kBackbone, kMsgRenderLayerImage, &manager, &request);
-    std::unique_ptr<CImage> rendered(request.destination);
-    if (!rendered) return;
+    const zResult rendered = Send(MsgTo::kBackbone, kMsgRenderLayerImage, &manager, &request);
+    std::unique_ptr<CImage> image(request.destination);
+    if (rendered != kSuccess) return rendered;
+    if (!image) return kCreateObjectError;
     (void)progress.Advance(1);  // the progress display is best effort
     host::ClipboardFlavour flavour;
-    const zResult made = MakeClipboardImageFlavour(rendered.get(), &flavour);
+    if (zResult made = MakeClipboardImageFlavour(image.get(), &flavour)) return made;
     (void)progress.Advance(1);
-    if (made == kSuccess) flavours.push_back(std::move(flavour));
+    return Offer(flavours, std::move(flavour));
 }
 
-// A paint layer's own bytes as a flavour; nothing for a marker or a failed write.
-void AddLayerBytes(CLayerBase* layer, zCProgress& progress, std::vector<host::ClipboardFlavour>& flavours) {
-    if (!layer || layer->GetKind() != kLayerKindPaint) return;
+// A paint layer's own bytes as a flavour: 0, with nothing added for a marker; or why
+// they could not be had.
+zResult AddLayerBytes(CLayerBase* layer, zCProgress& progress, std::vector<host::ClipboardFlavour>& flavours) {
+    if (!layer || layer->GetKind() != kLayerKindPaint) return kSuccess;
     zCMemFile stream;
-    if (layer->Write(&stream, 1, &progress) != kSuccess) return;
+    if (zResult written = layer->Write(&stream, 1, &progress)) return written;
     const int64_t size = stream.GetSize();
     CMemBlock* block = stream.GetBlock();
-    if (size <= 0 || !block || !block->data) return;
+    if (size <= 0 || !block || !block->data) return kCreateObjectError;
+    host::ClipboardFlavour flavour;
+    flavour.type = kLayerClipboardType;
     try {
-        flavours.push_back({kLayerClipboardType, std::vector<uint8_t>(block->data, block->data + size)});
+        flavour.bytes.assign(block->data, block->data + size);
     } catch (const std::bad_alloc&) {
+        return kOutOfMemory;
     }
+    return Offer(flavours, std::move(flavour));
 }
 
 // Reads the own flavour's bytes into a new paint layer at index n. On failure the layer
@@ -176,13 +192,17 @@ zResult CSystemLayerClipboard::CopyLayerToClipboard(CLayerManager& manager, int3
     const int32_t count = manager.CountAll();
     if (count == 0) return kSuccess;
     zCProgress progress(kLayerCopySteps, zCString(u""), 0);
+    // The whole offer is made before it is put: a copy that cannot be made leaves what
+    // the clipboard held, from this program or another, and is told once.
     std::vector<host::ClipboardFlavour> flavours;
-    AddLayerImage(manager, index, progress, flavours);
+    zResult made = AddLayerImage(manager, index, progress, flavours);
     (void)progress.Advance(1);  // the progress display is best effort
-    AddLayerBytes(manager.GetLayer(std::clamp(index, 0, count - 1)), progress, flavours);
-    // Puts even nothing: the clipboard is emptied, as a copy always does.
-    const int32_t put = host::GetClipboard().PutFlavours(flavours);
-    return put == 0 && !flavours.empty() ? kSuccess : kHandledResult;
+    if (made == kSuccess) made = AddLayerBytes(manager.GetLayer(std::clamp(index, 0, count - 1)), progress, flavours);
+    if (made == kSuccess && host::GetClipboard().PutFlavours(flavours) != 0) made = kOutOfMemory;
+    if (made == kSuccess) return kSuccess;
+    // A part that could not be made says no more than that: nothing told it.
+    TellCommandFailed(made == kHandledResult ? kCreateObjectError : made, kCopyFailedStringId);
+    return kHandledResult;
 }
 
 zResult CSystemLayerClipboard::PasteLayer(CLayerManager& manager) {

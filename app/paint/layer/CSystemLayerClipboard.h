@@ -43,6 +43,8 @@ constexpr uint32_t kPastedGrainUnreadTitleStringId = 0xB2D06236;
 constexpr uint32_t kPastedGrainUnreadStringId = 0xB2D06237;
 // The progress of a copy counts this many steps.
 constexpr int32_t kLayerCopySteps = 12;
+// A copy that could not be made, under its code's title.
+constexpr uint32_t kCopyFailedStringId = 0xB2D06310;
 
 // Tells, under the title, that what the clipboard holds could not be pasted for the
 // memory its picture's decoding would take.
@@ -50,8 +52,9 @@ void TellPastedDecodingTooLarge(uint32_t titleId);
 
 class CSystemLayerClipboard final : public CLayerClipboard {
 public:
-    // 0 when at least one flavour was put, 2 when none was or the clipboard refused;
-    // 0 for an empty list.
+    // 0 when the layer's image, and a paint layer's own bytes, were put together; 0 for
+    // an empty list. 2 when they could not all be made or the clipboard refused: the
+    // clipboard then holds what it held, and the failure was told.
     [[nodiscard]] zResult CopyLayerToClipboard(CLayerManager& manager, int32_t index) override;
     // 0 for a layer or an image pasted. A layer that cannot be read (17 for an own
     // flavour too short to hold one) is removed again and the image flavours are tried;

@@ -192,6 +192,42 @@ TEST_F(BackboneSwatches, LoadAnswersWithThePanesAnswer) {
     EXPECT_EQ(Send(MsgTo::kBackbone, kMsgReadSwatches, nullptr, &stream), 9);
 }
 
+// The swatches are saved with the painting: a load that changes them marks it, one
+// refused or bringing the same swatches leaves the mark as it was.
+TEST_F(BackboneSwatches, ALoadMarksThePaintingOnlyWhenItChangedTheSwatches) {
+    FillThree();
+    zCMemFile three;
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgWriteSwatches, nullptr, &three), 0);
+    const std::vector<uint8_t> whole(three.GetBlock()->data, three.GetBlock()->data + three.GetSize());
+    struct Row {
+        const char* name;
+        bool otherHeld;  // the painting's swatches differ from the file's
+        size_t cut;      // bytes cut from the file's end
+        bool marked;
+    };
+    const Row rows[] = {
+        {"other swatches", true, 0, true},
+        {"the same swatches", false, 0, false},
+        {"other swatches, the file cut short", true, 3, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        t.backbone.GetSwatches().Clear();
+        FillThree();
+        if (row.otherHeld) ASSERT_EQ(Send(MsgTo::kBackbone, kMsgDeleteSwatch, nullptr, int64_t{0}), 0);
+        const std::vector<Swatch> before = Contents();
+        t.backbone.GetProject().modified = 0;
+        ChunkBytes bytes;
+        for (size_t i = 0; i + row.cut < whole.size(); ++i) bytes.Fill(whole[i], 1);
+        zCMemFile stream;
+        bytes.LoadInto(stream);
+        const int32_t answer = Send(MsgTo::kBackbone, kMsgReadSwatches, nullptr, &stream);
+        EXPECT_EQ(answer == 0, row.cut == 0);
+        EXPECT_EQ(t.backbone.GetProject().modified, row.marked ? 1 : 0);
+        if (answer != 0) EXPECT_EQ(Contents(), before);
+    }
+}
+
 TEST_F(BackboneSwatches, BadFileIsRefusedAndThePanesHearNothing) {
     FillThree();
     zCMemFile stream;

@@ -220,10 +220,10 @@ TEST_F(BackdropHandlersTest, AFailedUndoOrRedoByKeyIsTold) {
 TEST_F(BackdropHandlersTest, CommandCCopiesTheCurrentLayer) {
     backbone.onMessage = [this](uint32_t id, int64_t param) {
         if (id == kMsgSelectLayer && !backbone.messages.back().set) *reinterpret_cast<int32_t*>(param) = 4;
-        return 0;
+        return id == kMsgCopyLayer ? 9 : 0;
     };
     for (int32_t key : {3, static_cast<int32_t>('c')}) {
-        EXPECT_EQ(Press(key, kCtrl), 0);
+        EXPECT_EQ(Press(key, kCtrl), 9) << "the copy's answer, for the window to tell what the copy did not";
         ASSERT_EQ(Sets().size(), 1u);
         EXPECT_EQ(Sets()[0].id, kMsgCopyLayer);
         EXPECT_EQ(Sets()[0].param, 4);

@@ -254,10 +254,14 @@ TEST_F(SwatchFile, BadFiles) {
         {"header only", header, kStreamError, before},
         {"tag cut short", ChunkBytes(header).Fill(0x8F, 1).Fill(0x30, 1), kStreamError, before},
         {"size cut short", ChunkBytes(header).U32(kTag308F).U32(40), kStreamError, before},
-        {"count cut short", ChunkBytes(header).U32(kTag308F).I64(40).Fill(2, 2), kStreamError, {}},
+        {"count cut short", ChunkBytes(header).U32(kTag308F).I64(40).Fill(2, 2), kStreamError, before},
         {"colour cut short", ChunkBytes(header).U32(kTag308F).I64(40).U32(3).U32(7).Fill(8, 3), kStreamError,
-         {{7, u"%%"}}},
-        {"no payload", ChunkBytes(header).U32(kTag308F).I64(40), kSuccess, {}},
+         before},
+        {"no payload", ChunkBytes(header).U32(kTag308F).I64(40), kStreamError, before},
+        {"a size past any file", ChunkBytes(header).U32(kTag308F).I64(-1).Append(payload), kStreamError, before},
+        // Whole as its chunk says, damaged within: a colour cut short.
+        {"colour cut within its chunk", ChunkBytes(header).Chunk(kTag308F, ChunkBytes().U32(3).U32(7).Fill(8, 3)),
+         kStreamError, before},
     };
     for (const BadFileCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -268,18 +272,47 @@ TEST_F(SwatchFile, BadFiles) {
     }
 }
 
-// Every file cut at every length: a code or success, the swatches read so far kept,
-// nothing read beyond the end.
-TEST_F(SwatchFile, EveryTruncationIsSafe) {
+// A file cut at any length is refused before anything is read beyond its end, and
+// leaves the swatches as they were: they are replaced only by a whole list.
+TEST_F(SwatchFile, EveryTruncationIsRefusedAndLeavesTheSwatches) {
+    const std::vector<Swatch> before = {{1, u"before"}};
     const std::vector<uint8_t> whole = SwatchFileBytes(Payload(kTwo)).bytes();
     for (size_t length = 0; length < whole.size(); ++length) {
         SCOPED_TRACE(length);
         ChunkBytes cut;
         for (size_t i = 0; i < length; ++i) cut.Fill(whole[i], 1);
         CSwatchList list;
-        (void)LoadBytes(list, cut);  // any answer will do: the cut must only be read safely
-        EXPECT_LE(list.Count(), 2);
-        for (int32_t i = 0; i < list.Count(); ++i) EXPECT_EQ(list.At(i)->colour, kTwo[i].colour);
+        Fill(list, before);
+        BytesFile file(cut.bytes());
+        bool changed = true;
+        EXPECT_NE(LoadSwatchFile(list, &file.file, &changed), kSuccess);
+        EXPECT_EQ(Contents(list), before);
+        EXPECT_FALSE(changed);
+    }
+}
+
+// A load says whether the swatches changed: not for the swatches already held.
+TEST_F(SwatchFile, ALoadSaysWhetherTheSwatchesChanged) {
+    struct Row {
+        const char* name;
+        std::vector<Swatch> held;
+        bool changed;
+    };
+    const Row rows[] = {
+        {"other swatches", {{1, u"before"}}, true},
+        {"none before", {}, true},
+        {"a name differs", {{0x80112233, u"Rust"}, {0xFF000000, u"Black"}}, true},
+        {"the same swatches", kTwo, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CSwatchList list;
+        Fill(list, row.held);
+        BytesFile file(SwatchFileBytes(Payload(kTwo)).bytes());
+        bool changed = !row.changed;
+        EXPECT_EQ(LoadSwatchFile(list, &file.file, &changed), kSuccess);
+        EXPECT_EQ(Contents(list), kTwo);
+        EXPECT_EQ(changed, row.changed);
     }
 }
 

@@ -333,6 +333,20 @@ TEST_F(CanvasMessagesTest, TracingImageToLayerPaintsAndRefreshes) {
     EXPECT_EQ(backbone.Ids(), (std::vector<uint32_t>{kMsgSetModified, kMsgRefreshCanvas}));
 }
 
+// Painted into a group marker, the tracing image is refused and changes nothing: the
+// painting's mark stays as it was.
+TEST_F(CanvasMessagesTest, TracingImageIntoAGroupMarkerLeavesTheMark) {
+    auto* image = new CImage(10, 8);
+    CImNav(image, nullptr).Fill(0xFF00FF00);
+    Send(kMsgSetTracingImage, Address(image));
+    ASSERT_EQ(canvas.layerManager.InsertLayer(1, kLayerKindGroupEnd), kSuccess);
+    ASSERT_EQ(canvas.layerManager.InsertLayer(2, kLayerKindGroupOpen), kSuccess);
+    canvas.layerManager.currentIndex = 2;
+    backbone.messages.clear();
+    EXPECT_EQ(Send(kMsgTracingToLayer, 0), kBadParameter);
+    EXPECT_TRUE(backbone.messages.empty()) << "neither marked nor refreshed";
+}
+
 TEST_F(CanvasMessagesTest, LayerImageRequestMakesTheImageAndMarksTheCanvasDirty) {
     RecordingRenderer renderer;
     CLayerRenderRequest request{0, nullptr, 0};

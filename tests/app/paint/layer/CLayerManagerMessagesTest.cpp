@@ -397,6 +397,36 @@ TEST(LayerMessages, ListAndContentRowsMarkTheDocumentModifiedOnceChanged) {
     }
 }
 
+// A merge, group merge or flatten with nothing to merge succeeds and changes nothing,
+// so the painting's mark stays as it was.
+TEST(LayerMessages, MergesWithNothingToMergeLeaveTheMark) {
+    struct Case {
+        const char* name;
+        uint32_t id;
+        const char* list;
+        int32_t first;
+        int32_t second;
+    };
+    const Case cases[] = {
+        {"merge down onto a marker", kMsgMergeLayers, "a E b S:g", 2, 1},
+        {"merge down of a marker", kMsgMergeLayers, "a E b S:g", 3, 2},
+        {"merge of layers not neighbours", kMsgMergeLayers, "a b c", 2, 0},
+        {"merge group of a paint layer", kMsgMergeGroup, "a E b S:g", 2, 0},
+        {"merge group of an end marker", kMsgMergeGroup, "a E b S:g", 1, 0},
+        {"flatten of one layer", kMsgFlatten, "a", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayerManagerFixture f;
+        f.Build(c.list);
+        const std::string before = f.Shape();
+        CLayerIndexPair pair{c.first, c.second};
+        EXPECT_EQ(Send(f, c.id, c.id == kMsgMergeLayers ? Address(&pair) : c.first), 0);
+        EXPECT_EQ(f.Shape(), before);
+        for (const auto& message : f.backbone.messages) EXPECT_NE(message.id, kMsgSetModified);
+    }
+}
+
 TEST(LayerMessages, RefreshClearsTheLayersChangedFlag) {
     LayerManagerFixture f;
     f.Build("a");

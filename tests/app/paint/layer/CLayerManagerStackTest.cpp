@@ -390,6 +390,35 @@ TEST(LayerStackFailures, AddWithoutMemoryChangesNothing) {
     });
 }
 
+// The empty layer that takes an empty group's place is made before the group goes: a
+// merge that cannot make it keeps the group, settings and all, and answers why.
+TEST(LayerStackFailures, EmptyGroupMergeWithoutMemoryKeepsTheGroup) {
+    SweepAllocationFailures([](int successes) -> bool {
+        LayerManagerFixture f;
+        f.Build("x E S:g y");
+        CLayerBase* marker = f.manager.layers.data[2];
+        marker->SetVisible(0);
+        marker->SetOpacity(0.5f);
+        bool done = false;
+        zResult merged = kSuccess;
+        {
+            FailingAlloc failing(successes);
+            merged = f.manager.MergeGroup(2, 0);
+            done = FailingAlloc::Calls() <= successes;
+        }
+        SCOPED_TRACE(successes);
+        const std::string shape = f.Shape();
+        if (merged == kSuccess) {
+            EXPECT_EQ(shape, "x|_|y");
+        } else {
+            EXPECT_EQ(shape, "x|E|S:g|y");
+            EXPECT_EQ(marker->GetVisible(), 0);
+            EXPECT_FLOAT_EQ(marker->GetOpacity(), 0.5f);
+        }
+        return done;
+    });
+}
+
 TEST(LayerStackFailures, FlattenWithoutMemoryKeepsTheLayers) {
     SweepAllocationFailures([](int successes) -> bool {
         LayerManagerFixture f;

@@ -19,6 +19,7 @@
 #include "framework/imaging/image/CImage8.h"
 #include "tests/app/paint/PaintCellFixtures.h"
 #include "tests/app/paint/layer/LayerManagerFixture.h"
+#include "tests/support/FailingAlloc.h"
 #include "tests/support/FileTypeRegistryScope.h"
 #include "tests/support/PictureBytes.h"
 #include "tests/support/PngHeader.h"
@@ -36,9 +37,13 @@ struct LayerClipboardFixture : LayerManagerFixture {
             if (id == kMsgRenderLayerImage) {
                 CLayerRenderRequest* request = kMsgRenderLayerImage.Arg(param);
                 log.push_back("render " + std::to_string(request->layerIndex) + " " + std::to_string(request->fullPaper));
+                if (renderAnswer != kSuccess) return static_cast<int32_t>(renderAnswer);
                 if (renders) {
-                    request->destination = new CImage(canvas.width, canvas.height);
-                    static_cast<uint32_t*>(request->destination->pixels)[0] = 0xFF123456u;
+                    // As the canvas: an image memory cannot hold is none.
+                    std::unique_ptr<CImage> image(new CImage(canvas.width, canvas.height));
+                    if (!image || !image->pixels) return static_cast<int32_t>(kOutOfMemory);
+                    static_cast<uint32_t*>(image->pixels)[0] = 0xFF123456u;
+                    request->destination = image.release();
                 }
             }
             if (id == kMsgPasteAsTransform) {
@@ -72,6 +77,7 @@ struct LayerClipboardFixture : LayerManagerFixture {
     CSystemLayerClipboard layers;
     std::unique_ptr<CImage> pasted;
     bool renders = true;
+    zResult renderAnswer = kSuccess;
 };
 
 // The own flavour's bytes of a fresh layer named "Sky".
@@ -92,22 +98,17 @@ TEST(SystemLayerClipboard, CopyPutsTheLayerImageAndForAPaintLayerItsOwnBytes) {
         const char* name;
         const char* list;
         int32_t index;
-        bool renders;
-        zResult result;
         std::vector<std::string> types;
     };
     const Row rows[] = {
-        {"paint layer", "a b", 1, true, kSuccess, {"image/png", "com.Tessivar.Kelvran2.Layer"}},
-        {"index clamped", "a b", 9, true, kSuccess, {"image/png", "com.Tessivar.Kelvran2.Layer"}},
-        {"group marker", "E a S:g", 2, true, kSuccess, {"image/png"}},
-        {"paint layer without a render", "a", 0, false, kSuccess, {"com.Tessivar.Kelvran2.Layer"}},
-        {"marker without a render", "E S:g", 1, false, kHandledResult, {}},
+        {"paint layer", "a b", 1, {"image/png", "com.Tessivar.Kelvran2.Layer"}},
+        {"index clamped", "a b", 9, {"image/png", "com.Tessivar.Kelvran2.Layer"}},
+        {"group marker", "E a S:g", 2, {"image/png"}},
     };
     for (const Row& row : rows) {
         LayerClipboardFixture f;
         f.Build(row.list);
-        f.renders = row.renders;
-        EXPECT_EQ(f.layers.CopyLayerToClipboard(f.manager, row.index), row.result) << row.name;
+        EXPECT_EQ(f.layers.CopyLayerToClipboard(f.manager, row.index), kSuccess) << row.name;
         ASSERT_EQ(f.clipboard.flavourPuts.size(), 1u) << row.name;
         EXPECT_EQ(TypesOf(f.clipboard.flavours), row.types) << row.name;
         EXPECT_EQ(f.log.front(), "start") << row.name;
@@ -131,11 +132,76 @@ TEST(SystemLayerClipboard, CopyingFromAnEmptyListPutsNothing) {
     EXPECT_TRUE(f.clipboard.flavourPuts.empty());
 }
 
-TEST(SystemLayerClipboard, AClipboardThatRefusesGivesTwo) {
-    LayerClipboardFixture f;
-    f.Build("a");
-    f.clipboard.setAnswer = 5;
-    EXPECT_EQ(f.layers.CopyLayerToClipboard(f.manager, 0), kHandledResult);
+// A copy is put only once all of it is made: one that cannot be made leaves what the
+// clipboard held, from this program or another, and is told once, under its code's
+// title.
+TEST(SystemLayerClipboard, ACopyThatCannotBeMadeLeavesTheClipboardAsItWasAndIsToldOnce) {
+    struct Row {
+        const char* name;
+        const char* list;
+        int32_t index;
+        bool renders;
+        zResult renderAnswer;
+        int32_t putAnswer;
+        const char* title;
+    };
+    const Row rows[] = {
+        {"a paint layer's render short of memory", "a", 0, true, kOutOfMemory, 0, "No memory."},
+        {"a marker's render short of memory", "E S:g", 1, true, kOutOfMemory, 0, "No memory."},
+        {"a paint layer without a render", "a", 0, false, kSuccess, 0, "Not made."},
+        {"a marker without a render", "E S:g", 1, false, kSuccess, 0, "Not made."},
+        {"the clipboard refuses", "a", 0, true, kSuccess, 5, "No memory."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        host::FakeAlert alert;
+        LayerClipboardFixture f;
+        f.Build(row.list);
+        auto& table = f.app.stringTable;
+        (void)table.AddString(kResultTitleBaseId + kOutOfMemory, zCString(u"No memory."), zCString(u""));
+        (void)table.AddString(kResultTitleBaseId + kCreateObjectError, zCString(u"Not made."), zCString(u""));
+        (void)table.AddString(kCopyFailedStringId, zCString(u"Not copied."), zCString(u""));
+        f.clipboard.Hold("text/plain", {'h', 'i'});
+        f.renders = row.renders;
+        f.renderAnswer = row.renderAnswer;
+        f.clipboard.setAnswer = row.putAnswer;
+        EXPECT_EQ(f.layers.CopyLayerToClipboard(f.manager, row.index), kHandledResult) << "told already";
+        EXPECT_TRUE(f.clipboard.flavourPuts.empty());
+        EXPECT_EQ(TypesOf(f.clipboard.flavours), std::vector<std::string>{"text/plain"});
+        ASSERT_EQ(alert.shown.size(), 1u);
+        EXPECT_EQ(alert.shown[0].title, row.title);
+        EXPECT_EQ(alert.shown[0].text, "Not copied.");
+    }
+}
+
+// Memory refused at each allocation in turn: the copy is put whole or not at all, and a
+// copy not put is told once.
+TEST(SystemLayerClipboard, ACopyShortOfMemoryAnywherePutsAllOrNothing) {
+    bool copied = false;
+    for (int successes = 0; successes < 400 && !copied; ++successes) {
+        SCOPED_TRACE(successes);
+        host::FakeAlert alert;
+        LayerClipboardFixture f;
+        f.Build("a b");
+        f.clipboard.Hold("text/plain", {'h', 'i'});
+        zResult result;
+        {
+            FailingAlloc failing(successes);
+            result = f.layers.CopyLayerToClipboard(f.manager, 1);
+        }
+        copied = result == kSuccess;
+        if (copied) {
+            EXPECT_EQ(TypesOf(f.clipboard.flavours),
+                      (std::vector<std::string>{"image/png", "com.Tessivar.Kelvran2.Layer"}));
+            EXPECT_TRUE(alert.shown.empty());
+        } else {
+            EXPECT_EQ(result, kHandledResult);
+            EXPECT_TRUE(f.clipboard.flavourPuts.empty());
+            EXPECT_EQ(TypesOf(f.clipboard.flavours), std::vector<std::string>{"text/plain"});
+            EXPECT_EQ(alert.shown.size(), 1u);
+        }
+    }
+    EXPECT_TRUE(copied);
 }
 
 TEST(SystemLayerClipboard, PastingOwnBytesAddsTheLayerAboveTheCurrentOne) {
