@@ -5,13 +5,16 @@
 // refused with one alert, changing nothing, or Ctrl+S saves a painting that opens again
 // whole.
 // An image stencil of 6000 x 4000 added through the stencil picker is either refused
-// or kept when the painting is opened again.
+// or kept when the painting is opened again. A picture of 5000 x 7000 chosen as the
+// tracing image or the new painting's source is read under the busy ring, the window
+// drawn again without the dialog.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -83,8 +86,9 @@ protected:
     }
 
     // Waits for the dialog with this title, puts the keyboard in it, types the path over
-    // its name field and accepts it.
-    static bool Choose(XvfbSession& session, const std::string& title, const std::string& path) {
+    // its name field and accepts it; where the dialog stood in *where.
+    static bool Choose(XvfbSession& session, const std::string& title, const std::string& path,
+                       XvfbSession::Geometry* where = nullptr) {
         std::string dialog;
         // The program may still be reading the picture chosen before.
         if (!XvfbSession::WaitFor([&] { return !(dialog = session.FindWindow(title)).empty(); },
@@ -92,6 +96,7 @@ protected:
             (void)session.Screenshot("no-" + title);
             return false;
         }
+        if (where && !session.GetGeometry(dialog, where)) return false;
         return session.Run({"xdotool", "windowfocus", "--sync", dialog, "sleep", "0.3"}) == 0 &&
                session.Run({"xdotool", "key", "alt+n", "ctrl+a"}) == 0 &&
                session.Run({"xdotool", "type", "--delay", "15", path}) == 0 &&
@@ -358,6 +363,71 @@ TEST_F(KelvranPictureDoors, ALargeImageStencilIsKeptWhenThePaintingOpensAgain) {
         << "the stencil opened again is saved again";
     int status = 0;
     EXPECT_TRUE(session.TerminateDiscarding(&status)) << session.Log();
+}
+
+// Ctrl+T, and the new painting pane's Source Image..., with a picture of 5000 x 7000: while
+// the picture is read the busy ring stands at the window's middle, over the window as it
+// was before the dialog, with nothing of the closed dialog left around it.
+TEST_F(KelvranPictureDoors, ALargePictureIsReadUnderTheRingOnceItsDialogHasGone) {
+    // The new painting pane's Source Image... button, from the window's top-left.
+    constexpr Point kSourceImage{452, 164};
+    const auto none = [](XvfbSession&) { return 0; };
+    const struct {
+        const char* name;
+        std::function<int(XvfbSession&)> before;  // what the dialog opens over
+        std::function<int(XvfbSession&)> dialog;
+    } rows[] = {
+        {"tracing", none,
+         [](XvfbSession& s) { return s.KeyIn(s.Window(), "ctrl+t", XvfbSession::KeyBrings::kDialog); }},
+        {"source", [](XvfbSession& s) { return s.Key("ctrl+n"); },
+         [&](XvfbSession& s) {
+             const XvfbSession::Geometry& g = s.WindowGeometry();
+             return s.Run({"xdotool", "mousemove", std::to_string(g.x + kSourceImage.x),
+                           std::to_string(g.y + kSourceImage.y), "click", "1"});
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        XvfbSession session(std::string("kelvran-doors-wait-") + row.name);
+        std::string why;
+        ASSERT_TRUE(session.Open(&why)) << why;
+        const std::string picture = folder_ + "/large.png";
+        ASSERT_TRUE(OneBitPicture(session, picture, 5000, 7000));
+        ASSERT_EQ(row.before(session), 0) << session.Log();
+        ASSERT_EQ(session.MoveAway(), 0);
+        const std::string before = session.Screenshot("before");
+        ASSERT_FALSE(before.empty());
+        ASSERT_EQ(row.dialog(session), 0) << session.Log();
+        XvfbSession::Geometry dialog;
+        ASSERT_TRUE(Choose(session, "Open", picture, &dialog)) << session.Log();
+        // The ring's band across the window's middle, and bands of the dialog's place
+        // above and below it, which show the window as it was before.
+        const XvfbSession::Geometry& g = session.WindowGeometry();
+        const int32_t middle = g.y + g.height / 2;
+        const XvfbSession::Geometry ring{g.x + g.width / 2 - 60, middle - 20, 120, 40};
+        const XvfbSession::Geometry above{dialog.x, middle - 160, dialog.width, 120};
+        const XvfbSession::Geometry below{dialog.x, middle + 40, dialog.width, 120};
+        ASSERT_TRUE(dialog.y <= above.y && dialog.y + dialog.height >= below.y + below.height)
+            << dialog.y << " " << dialog.height;
+        const auto clear = [&](const std::string& shot, const XvfbSession::Geometry& area) {
+            return session.DifferingPixels(before, shot, area) <= area.width * area.height / 100;
+        };
+        std::string shot;
+        EXPECT_TRUE(session.ShotUntil(
+            "reading",
+            [&](const std::string& png) {
+                return session.DifferingPixels(before, png, ring) > 200 && clear(png, above) && clear(png, below);
+            },
+            &shot, 120.0))
+            << "no screenshot shows the ring over the window without the dialog: " << shot << "\n"
+            << session.Log();
+        ASSERT_EQ(session.AwaitWork(), 0) << session.Log();
+        EXPECT_EQ(session.Log().find("could not"), std::string::npos) << session.Log();
+        // The keyboard went with the dialog: the save prompt's answer goes to the window.
+        ASSERT_EQ(session.Run({"xdotool", "windowfocus", "--sync", session.Window()}), 0);
+        int status = 0;
+        EXPECT_TRUE(session.TerminateDiscarding(&status)) << session.Log();
+    }
 }
 
 }  // namespace

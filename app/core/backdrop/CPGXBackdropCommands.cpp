@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "app/core/CoreMessages.h"
 #include "app/core/app/CPGXApp.h"
@@ -148,14 +149,18 @@ zResult CPGXBackdrop::ChooseTracingImage() {
         }
     }
 
-    CBackdropStateGuard held(this);
     zCFTypeList types;
     BuildFileTypeList(types, kFirstReadWriteType, kPngType);
     (void)types.SetSelectedType(kPngType);  // a type the list lacks leaves its first one selected
     zCFileDlg dialog;
     // The dialog opens in the user's folder.
     zCString chosen = userFolder;
-    const zResult asked = dialog.RunOpenDialog(chosen, &types);
+    zResult asked = kSuccess;
+    {
+        // The window is drawn again once the dialog has closed, not while it is up.
+        CBackdropStateGuard held(this);
+        asked = dialog.RunOpenDialog(chosen, &types);
+    }
     if (asked == kHandledResult) return kSuccess;
     if (asked != kSuccess) {
         ReportAppError(asked, kTracingDialogFailedId);
@@ -163,19 +168,23 @@ zResult CPGXBackdrop::ChooseTracingImage() {
     }
     const zCFRef file(chosen);
     // Weighed from its header in place of the tracing image there is; a file that cannot
-    // be opened is the loader's to refuse.
+    // be opened is the loader's to refuse. One that takes a while is read under the busy
+    // ring, as a reference is.
+    std::optional<zCProgress> busy;
     {
         zCFile stream;
-        if (OpenFileAtPath(stream, file, zCFile::kReadOnly) == kSuccess &&
-            RefusesPictureAt(PaintingPicture::kTracing, stream, false, &file))
-            return kSuccess;
+        if (OpenFileAtPath(stream, file, zCFile::kReadOnly) == kSuccess) {
+            if (RefusesPictureAt(PaintingPicture::kTracing, stream, false, &file)) return kSuccess;
+            ShowBusyFor(stream, PaintingPicture::kTracing, busy);
+        }
     }
-    zCProgress progress(100, zCString(u""), 0);
+    // The image is read and placed whole before the window is drawn again.
+    CBackdropStateGuard placing(this);
     if (const int32_t r = Send(MsgTo::kBackbone, kMsgLoadTracingImage, this, &file)) {
+        busy.reset();
         ReportPictureProblem(r, file, FileProblem::kTooLargeForTracing);
         return kSuccess;
     }
-    (void)progress.SetProgress(0.5f);  // the progress display is best effort
     float scale = 0.5f;
     zCPoint offset(0, 0);
     Send(MsgTo::kBackbone, kMsgTracingScale, this, &scale);

@@ -96,10 +96,10 @@ zResult CCanvas::LoadTracingImage(const zCFRef& file) {
     if (OpenOrChooseFile(stream, chosen, nullptr, zCFile::kReadOnly) != kSuccess || !stream.IsOpen()) {
         return kStreamError;
     }
-    zCProgress progress(100, zCString(), 0);
+    // The door that asked shows the work under way: a progress of its own here would
+    // stand over the door's ring and take it away when it ended.
     std::unique_ptr<CImage> image(new CImage());
     if (!image) return kOutOfMemory;
-    (void)progress.SetProgress(0.3f);  // the progress display is best effort
     // A picture beyond what a tracing image holds is refused from its header as too
     // large, apart from one that cannot be read.
     int64_t pictureWidth = 0;
@@ -114,7 +114,6 @@ zResult CCanvas::LoadTracingImage(const zCFRef& file) {
         CImNav nav(image.get(), nullptr);
         if (!nav.valid || !nav.First() || nav.width < 1 || nav.height < 1) return kStreamError;
     }
-    (void)progress.SetProgress(0.9f);  // the progress display is best effort
     CImage* loaded = image.release();
     const zResult result = Send(MsgTo::kBackbone, kMsgSetTracingImage, this, loaded);
     // A failure somewhere along the chain leaves the image to us unless the canvas took it.

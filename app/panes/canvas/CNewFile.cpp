@@ -322,16 +322,17 @@ zResult CNewFile::CreatePainting() {
     // The source image becomes the painting's tracing image: one past the pictures' budget
     // is refused, and told, before the painting is touched, as the tracing menu refuses it.
     // It is weighed with its decoder's work; a header that cannot be read is the loader's
-    // to refuse.
+    // to refuse. A painting, or a source, that takes a while is made under the busy ring.
+    std::optional<zCProgress> busy;
     if (sourceImage) {
         CPGXBackdrop* main = MainBackdrop();
         zCFile stream;
-        if (main && OpenFileAtPath(stream, *sourceImage, zCFile::kReadOnly) == kSuccess &&
-            main->RefusesPictureAt(PaintingPicture::kTracing, stream, false, sourceImage))
-            return kSuccess;
+        if (main && OpenFileAtPath(stream, *sourceImage, zCFile::kReadOnly) == kSuccess) {
+            if (main->RefusesPictureAt(PaintingPicture::kTracing, stream, false, sourceImage)) return kSuccess;
+            CPGXBackdrop::ShowBusyFor(stream, PaintingPicture::kTracing, busy);
+        }
     }
-    std::optional<zCProgress> busy;
-    if (static_cast<int64_t>(width) * height >= kBusyPaintingPixels) busy.emplace(0, zCString(), 1);
+    if (!busy && static_cast<int64_t>(width) * height >= kBusyPaintingPixels) busy.emplace(0, zCString(), 1);
     std::optional<CBackdropStateGuard> hold;
     if (CBackdrop* backdrop = BackdropOf(rootWidget)) hold.emplace(backdrop);
     paper->quiet = 0;

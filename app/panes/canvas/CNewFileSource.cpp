@@ -15,6 +15,7 @@
 #include "app/panes/kit/PaneAccess.h"
 #include "framework/FileIO/zCFRef.h"
 #include "framework/FileIO/zFileHelpers.h"
+#include "framework/core/app/zCProgress.h"
 #include "framework/core/text/CTextList.h"
 #include "framework/imagefiles/ImageStreams.h"
 #include "framework/imaging/image/CImage.h"
@@ -119,18 +120,23 @@ zResult CNewFile::ChooseSourceImage() {
     sourceImage = new zCFRef(chosen);
     // The source becomes the painting's tracing image: it is weighed as one, with its
     // decoder's work, before it is decoded to learn its size, as every door weighs a
-    // picture; one refused is told by the weighing and none is chosen.
+    // picture; one refused is told by the weighing and none is chosen. One that takes a
+    // while is decoded under the busy ring, as the tracing menu's is.
+    std::optional<zCProgress> busy;
     if (CPGXBackdrop* main = MainBackdrop()) {
         zCFile stream;
-        if (OpenFileAtPath(stream, *sourceImage, zCFile::kReadOnly) == kSuccess &&
-            main->RefusesPictureAt(PaintingPicture::kTracing, stream, false, sourceImage)) {
-            (void)ForgetSourceImage();
-            return kSuccess;
+        if (OpenFileAtPath(stream, *sourceImage, zCFile::kReadOnly) == kSuccess) {
+            if (main->RefusesPictureAt(PaintingPicture::kTracing, stream, false, sourceImage)) {
+                (void)ForgetSourceImage();
+                return kSuccess;
+            }
+            CPGXBackdrop::ShowBusyFor(stream, PaintingPicture::kTracing, busy);
         }
     }
     CImage picture;
     const zResult loaded = LoadImageFromFileRef(*sourceImage, &picture);
     if (loaded != kSuccess || !picture.valid) {
+        busy.reset();
         // Told as every door that takes a picture file in tells it.
         ReportPictureProblem(loaded != kSuccess ? loaded : kStreamError, *sourceImage, FileProblem::kTooLargeForTracing);
         delete sourceImage;

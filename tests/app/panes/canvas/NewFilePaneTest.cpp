@@ -46,6 +46,7 @@
 #include "tests/app/panes/canvas/GrainPickerClicks.h"
 #include "tests/support/FailingAlloc.h"
 #include "tests/support/PaneHarness.h"
+#include "tests/support/PictureBytes.h"
 #include "tests/support/PngHeader.h"
 #include "tests/support/ProgressStartListener.h"
 #include "tests/support/ScopedEnv.h"
@@ -644,21 +645,33 @@ TEST_F(NewFilePaneFixture, ASizeTypedPastTheLimitShowsTheLimit) {
     EXPECT_EQ(Text(kNewFileHeightId), "3000");
 }
 
-// A painting that takes a while to make shows the busy ring meanwhile; a small one
-// does not flash it.
+// A painting that takes a while to make, or to read its source into, shows the busy ring
+// meanwhile; a small one does not flash it.
 TEST_F(NewFilePaneFixture, ALargePaintingIsMadeUnderTheBusyRing) {
     ProgressStartListener listener;
     ASSERT_EQ(gApplication->AddCommandTarget(&listener), kSuccess);
+    TempFolder folder;
+    const std::string largeSource = folder.File("large.png");
+    const std::vector<uint8_t> png = SolidPicture("PNG", 0xFF336699u, 2000, 2000);
+    std::ofstream(largeSource, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     const struct {
+        const char* name;
         const char16_t* width;
         const char16_t* height;
+        const std::string source;  // empty: none
         bool busy;
-    } cases[] = {{u"640", u"480", false}, {u"2500", u"2000", true}};
+    } cases[] = {{"small", u"640", u"480", "", false},
+                 {"large", u"2500", u"2000", "", true},
+                 {"small, of a large source", u"640", u"480", largeSource, true}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         listener.styles.clear();
         if (!pane->IsShown()) {
             ASSERT_EQ(pane->Show(0, 1, 0, 0, nullptr), kSuccess);
         }
+        delete pane->sourceImage;
+        pane->sourceImage = c.source.empty() ? nullptr : new zCFRef(zCString(c.source.c_str()));
         Type(kNewFileWidthId, c.width);
         Type(kNewFileHeightId, c.height);
         CWindowBase* tag = harness.Shell().currentWindow;
@@ -666,8 +679,7 @@ TEST_F(NewFilePaneFixture, ALargePaintingIsMadeUnderTheBusyRing) {
         ASSERT_EQ(pane->CreatePainting(), kSuccess);
         harness.Shell().currentWindow = tag;
         EXPECT_FALSE(pane->IsShown());
-        EXPECT_EQ(std::count(listener.styles.begin(), listener.styles.end(), 1), c.busy ? 1 : 0)
-            << zCString(c.width).ToUTF8();
+        EXPECT_EQ(std::count(listener.styles.begin(), listener.styles.end(), 1), c.busy ? 1 : 0);
     }
     gApplication->RemoveCommandTarget(&listener);
 }

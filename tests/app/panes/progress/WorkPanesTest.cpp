@@ -10,10 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "app/core/backbone/CPGXBackbone.h"
 #include "app/paint/PaintMessages.h"
+#include "app/paint/canvas/CCanvas.h"
 #include "app/paint/canvas/CProjectInfo.h"
 #include "app/paint/layer/CSystemLayerClipboard.h"
 #include "app/panes/PaneKinds.h"
+#include "app/panes/canvas/CNewFile.h"
 #include "app/panes/layers/CKV3LayerTransformPanel.h"
 #include "app/panes/popup/CKV2PopupManager.h"
 #include "app/panes/progress/CKV2Busy.h"
@@ -30,6 +33,7 @@
 #include "framework/widgets/image/CRotaterWidget.h"
 #include "framework/widgets/image/CStaticWidget.h"
 #include "tests/support/BackdropProbe.h"
+#include "tests/support/BusyRingWatch.h"
 #include "tests/support/PaneHarness.h"
 #include "tests/support/PictureBytes.h"
 #include "tests/support/ProgressStartListener.h"
@@ -69,6 +73,33 @@ protected:
     }
     std::string Title(uint32_t id) {
         return Utf8(dynamic_cast<CTxWidget*>(harness.backdrop->FindById(id))->GetText());
+    }
+
+    // The doors that take a picture in: all but a paste ask for its file in a dialog.
+    enum class Door { kReference, kStencil, kTracing, kImport, kPaste, kNewPaintingSource };
+    // Goes through the door as the user would, with what the dialogs and the clipboard hold.
+    void GoThrough(Door door) {
+        switch (door) {
+            case Door::kReference:
+            case Door::kPaste:
+                harness.input.modifiers = host::kModCtrl;
+                (void)harness.KeyDown(door == Door::kReference ? 'r' : 'v');
+                harness.input.modifiers = 0;
+                break;
+            case Door::kStencil:
+                // The stencils' own library makes the stencil: here the picture is read
+                // and let go.
+                (void)harness.backdrop->LoadStencilImage(nullptr, 0, zCPoint(-1, -1));
+                break;
+            case Door::kTracing: EXPECT_EQ(harness.backdrop->ChooseTracingImage(), kSuccess); break;
+            case Door::kImport: EXPECT_EQ(harness.backdrop->ImportImage(), kSuccess); break;
+            case Door::kNewPaintingSource: {
+                auto* pane = PaneIn<CNewFile>(harness.backdrop);
+                ASSERT_NE(pane, nullptr);
+                EXPECT_EQ(pane->ChooseSourceImage(), kSuccess);
+                break;
+            }
+        }
     }
 
     PaneHarness harness;
@@ -310,7 +341,6 @@ TEST_F(WorkPanesTest, TheRingTurnsWithItsClock) {
 // or the bar over a still picture of the window) for a picture that takes a while; the
 // doors that show it only then do not flash it for a small one.
 TEST_F(WorkPanesTest, EachDoorTakingAPictureShowsTheWorkOfALargeOne) {
-    enum class Door { kReference, kStencil, kTracing, kImport, kPaste };
     const struct {
         const char* name;
         Door door;
@@ -342,28 +372,12 @@ TEST_F(WorkPanesTest, EachDoorTakingAPictureShowsTheWorkOfALargeOne) {
         dialogs.script.push_back({host::DialogAnswer::kChosen, file, {}, {}, {}});
         listener.styles.clear();
         harness.alerts.shown.clear();
-        switch (row.door) {
-            case Door::kReference:
-                harness.input.modifiers = host::kModCtrl;
-                (void)harness.KeyDown('r');
-                harness.input.modifiers = 0;
-                break;
-            case Door::kStencil:
-                // The stencils' own library makes the stencil: here the picture is read
-                // and let go.
-                (void)harness.backdrop->LoadStencilImage(nullptr, 0, zCPoint(-1, -1));
-                break;
-            case Door::kTracing: EXPECT_EQ(harness.backdrop->ChooseTracingImage(), kSuccess); break;
-            case Door::kImport: EXPECT_EQ(harness.backdrop->ImportImage(), kSuccess); break;
-            case Door::kPaste:
-                dialogs.script.clear();
-                clipboard.flavours.clear();
-                clipboard.Hold("image/png", png);
-                harness.input.modifiers = host::kModCtrl;
-                (void)harness.KeyDown('v');
-                harness.input.modifiers = 0;
-                break;
+        if (row.door == Door::kPaste) {
+            dialogs.script.clear();
+            clipboard.flavours.clear();
+            clipboard.Hold("image/png", png);
         }
+        GoThrough(row.door);
         EXPECT_TRUE(harness.alerts.shown.empty()) << harness.alerts.shown[0].text;
         EXPECT_EQ(!listener.styles.empty(), row.shown);
         EXPECT_FALSE(busy->IsShown());
@@ -375,6 +389,63 @@ TEST_F(WorkPanesTest, EachDoorTakingAPictureShowsTheWorkOfALargeOne) {
     }
     EXPECT_TRUE(dialogs.script.empty()) << "every dialog was asked";
     harness.app.RemoveCommandTarget(&listener);
+}
+
+
+// Every door that reads a picture the user chose in a file dialog reads a large one under
+// the busy ring, which comes up over the window drawn whole once the dialog has closed:
+// the ring, not what the dialog left on the screen, shows the program at work.
+TEST_F(WorkPanesTest, EachDoorAfterADialogReadsALargePictureUnderTheRingOverTheWholeWindow) {
+    harness.backdrop->paneAnimationEnabled = 0;
+    auto* newPainting = PaneIn<CNewFile>(harness.backdrop);
+    ASSERT_NE(newPainting, nullptr);
+    CCanvas* canvas = harness.app.GetBackbone()->GetCanvas();
+    ASSERT_NE(canvas, nullptr);
+    const CImage* tracingBefore = nullptr;
+    const struct {
+        const char* name;
+        Door door;
+        std::function<bool()> read;  // none: the door keeps nothing a test can see
+    } rows[] = {
+        {"Ctrl+R", Door::kReference, [&] { return harness.backdrop->Panes().References().size > 0; }},
+        {"a stencil image", Door::kStencil, {}},
+        {"the tracing image", Door::kTracing, [&] { return canvas->tracingImage != tracingBefore; }},
+        {"the new painting's source image", Door::kNewPaintingSource,
+         [&] { return newPainting->sourceImageSize.x > 0; }},
+    };
+    TempFolder docs;
+    const std::vector<uint8_t> png = SolidPicture("PNG", 0xFF336699u, 2000, 2000);
+    const std::string file = docs.File("large.png");
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
+                                                static_cast<std::streamsize>(png.size()));
+    host::FakeDialogs dialogs;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.door == Door::kNewPaintingSource) {
+            ASSERT_EQ(newPainting->Show(0, 1, 0, 0, nullptr), kSuccess);
+            ASSERT_EQ(newPainting->ForgetSourceImage(), kSuccess);
+        }
+        tracingBefore = canvas->tracingImage;
+        dialogs.script.push_back({host::DialogAnswer::kChosen, file, {}, {}, {}});
+        harness.alerts.shown.clear();
+        BusyRingWatch watch(*busy, harness.Shell().surface, harness.backdrop->GetWidth(),
+                            harness.backdrop->GetHeight(), row.read);
+        ASSERT_EQ(harness.app.AddCommandTarget(&watch), kSuccess);
+        GoThrough(row.door);
+        harness.app.RemoveCommandTarget(&watch);
+        EXPECT_TRUE(harness.alerts.shown.empty()) << harness.alerts.shown[0].text;
+        EXPECT_TRUE(dialogs.script.empty()) << "the dialog was asked";
+        EXPECT_EQ(watch.starts, 1);
+        EXPECT_TRUE(watch.shownAtStart);
+        EXPECT_TRUE(watch.windowDrawnAtStart) << "the window is drawn whole before the picture is read";
+        if (row.read) {
+            EXPECT_FALSE(watch.readAtStart);
+            EXPECT_TRUE(watch.readAtEnd) << "the picture is read while the ring is up";
+        }
+        EXPECT_FALSE(busy->IsShown());
+        EXPECT_EQ(Cover(), nullptr);
+        if (row.door == Door::kNewPaintingSource) (void)newPainting->Hide(0, 0, 0, 0);
+    }
 }
 
 }  // namespace
