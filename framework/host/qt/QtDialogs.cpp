@@ -11,9 +11,9 @@
 #include <QTranslator>
 
 #include <cstdlib>
-#include <new>
 #include <utility>
 
+#include "framework/host/MemoryShort.h"
 #include "framework/host/qt/QtAlert.h"
 
 namespace host {
@@ -122,14 +122,10 @@ QApplication* WidgetApplication() {
     return app;
 }
 
+// The toolkit answers memory running out while it builds or runs a dialog by throwing:
+// that is a dialog that failed, not the end of the program.
 DialogAnswer QtDialogs::Open(const OpenDialogRequest& request, std::string& path) {
-    // The toolkit answers memory running out while it builds or runs the dialog by
-    // throwing: that is a dialog that failed, not the end of the program.
-    try {
-        return OpenDialog(request, path);
-    } catch (const std::bad_alloc&) {
-        return DialogAnswer::kFailed;
-    }
+    return IfMemoryShort(DialogAnswer::kFailed, [&] { return OpenDialog(request, path); });
 }
 
 DialogAnswer QtDialogs::OpenDialog(const OpenDialogRequest& request, std::string& path) {
@@ -149,11 +145,7 @@ DialogAnswer QtDialogs::OpenDialog(const OpenDialogRequest& request, std::string
 }
 
 DialogAnswer QtDialogs::Save(const SaveDialogRequest& request, std::string& folder, std::string& name) {
-    try {
-        return SaveDialog(request, folder, name);
-    } catch (const std::bad_alloc&) {
-        return DialogAnswer::kFailed;
-    }
+    return IfMemoryShort(DialogAnswer::kFailed, [&] { return SaveDialog(request, folder, name); });
 }
 
 DialogAnswer QtDialogs::SaveDialog(const SaveDialogRequest& request, std::string& folder, std::string& name) {
@@ -199,6 +191,10 @@ DialogAnswer QtDialogs::SaveDialog(const SaveDialogRequest& request, std::string
 }
 
 DialogAnswer QtDialogs::ChooseFolder(const std::string& startFolder, std::string& folder) {
+    return IfMemoryShort(DialogAnswer::kFailed, [&] { return FolderDialog(startFolder, folder); });
+}
+
+DialogAnswer QtDialogs::FolderDialog(const std::string& startFolder, std::string& folder) {
     if (!WidgetApplication()) return DialogAnswer::kFailed;
     QFileDialog dialog(QApplication::activeWindow());
     Prepare(dialog, startFolder);
