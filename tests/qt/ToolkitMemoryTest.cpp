@@ -1,7 +1,8 @@
-// The host's calls into the toolkit and the font engine while the toolkit's allocations
-// fail: each answers that memory ran out, and none lets the toolkit's exception through.
-// The toolkit allocates its objects with operator new, which this program replaces: while
-// armed on a thread, every one made there throws, as when the address space is spent.
+// The host's calls into the toolkit, the font engine and the menu model while their
+// allocations fail: each answers that memory ran out, and none lets an exception through.
+// The toolkit allocates its objects with operator new, as the C++ library's containers
+// do, and this program replaces it: while armed on a thread, every one made there
+// throws, as when the address space is spent.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include "framework/host/events.h"
 #include "framework/host/freetype/FreeTypeFonts.h"
 #include "framework/host/input.h"
+#include "framework/host/menus.h"
 #include "framework/host/qt/QtAlert.h"
 #include "framework/host/qt/QtClipboard.h"
 #include "framework/host/qt/QtDialogs.h"
@@ -108,6 +110,10 @@ TEST_F(ToolkitMemoryTest, EveryCallAnswersThatMemoryRanOut) {
     ASSERT_EQ(print.OpenSession(session), 0);
     host::QtDialogs dialogs;
     host::QtAlert alert;
+    std::unique_ptr<host::Menus> menus = host::MakeMenuModel();
+    host::MenuRef menu = host::kNoMenu;
+    ASSERT_EQ(menus->CreateMenu(1, 0, menu), 0);
+    const std::u16string longText(40, u'm');
 
     struct Row {
         const char* name;
@@ -138,6 +144,16 @@ TEST_F(ToolkitMemoryTest, EveryCallAnswersThatMemoryRanOut) {
              return dialogs.ChooseFolder("/", folder) == host::DialogAnswer::kFailed;
          }},
         {"an alert", [&] { return alert.Show(host::AlertKind::kWarning, "title", "text"), true; }},
+        {"a menu made",
+         [&] {
+             host::MenuRef made = host::kNoMenu;
+             return menus->CreateMenu(2, 0, made) == host::kMenuNoMemoryErr && made == host::kNoMenu &&
+                    menus->CountMenus() == 1;
+         }},
+        {"a menu item appended",
+         [&] {
+             return menus->AppendItem(menu, longText, 0, 7) == host::kMenuNoMemoryErr && menus->CountItems(menu) == 0;
+         }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

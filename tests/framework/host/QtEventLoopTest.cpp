@@ -148,32 +148,25 @@ TEST(QtEventLoop, AnExceptionOutOfAnEventIsToldOnceAndTheLoopRunsOn) {
     ASSERT_TRUE(StartOffscreen()) << host::GetEventLoop().GetStartError();
     struct Row {
         const char* name;
-        std::function<void(Recorder&)> arrange;
+        bool inQuitRequest;  // else in a tick
+        std::function<void()> fail;
         int32_t code;
     };
     const Row rows[] = {
-        {"a tick short of memory", [](Recorder& r) { r.onTick = [](int tick) { if (tick == 2) throw std::bad_alloc(); }; }, 5},
-        {"a tick that fails otherwise",
-         [](Recorder& r) { r.onTick = [](int tick) { if (tick == 2) throw std::runtime_error("failed"); }; }, 1},
-        {"a quit request short of memory",
-         [](Recorder& r) {
-             r.quitOnRequest = false;
-             r.onTick = [](int tick) {
-                 if (tick == 2) raise(SIGTERM);
-             };
-             r.onQuit = [] { throw std::bad_alloc(); };
-         },
-         5},
+        {"a tick short of memory", false, [] { throw std::bad_alloc(); }, 5},
+        {"a tick that fails otherwise", false, [] { throw std::runtime_error("failed"); }, 1},
+        {"a quit request short of memory", true, [] { throw std::bad_alloc(); }, 5},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ToldFailures told;
         Recorder recorder;
-        row.arrange(recorder);
-        const std::function<void(int)> failing = recorder.onTick;
+        recorder.quitOnRequest = false;
+        if (row.inQuitRequest) recorder.onQuit = row.fail;
         recorder.onTick = [&](int tick) {
+            if (tick == 2 && row.inQuitRequest) raise(SIGTERM);
+            if (tick == 2 && !row.inQuitRequest) row.fail();
             if (tick == 6) host::GetEventLoop().Quit();
-            failing(tick);
         };
         host::GetEventLoop().Run(recorder);
         EXPECT_EQ(ToldFailures::codes(), std::vector<int32_t>{row.code});
