@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "framework/host/MemoryShort.h"
+#include "framework/host/memory.h"
 #include "framework/host/qt/QtAlert.h"
 #include "framework/host/test_state.h"
 #include "framework/host/workers.h"
@@ -153,6 +154,9 @@ bool QtEventLoop::StartApplication() {
     }
     (void)QAccessible::isActive();
     KeepToolkitPoolThread();
+    // Without the reserve an alert may find no room when memory runs out; the program
+    // still runs.
+    (void)KeepMemoryReserve();
     // Closing a window is a request the program answers, not the end of the loop.
     QGuiApplication::setQuitOnLastWindowClosed(false);
     InstallAlert();
