@@ -4,7 +4,6 @@
 // application's activation changes. Everything is delivered on the loop's thread.
 
 #include <cstdint>
-#include <exception>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -55,7 +54,8 @@ public:
 
 // Told when the handling of one event ended by an exception the toolkit or the program
 // let out: 5 when memory ran out (as IfMemoryShort counts it), 1 for anything else. The
-// event goes no further and the loop runs on. The shell installs the program's report; without one nothing is told.
+// event goes no further and the loop runs on. The shell installs the program's report;
+// without one nothing is told.
 using EventFailureReport = void (*)(int32_t code);
 // Installs the report and returns the one it replaces; null for none.
 EventFailureReport SetEventFailureReport(EventFailureReport report);

@@ -215,10 +215,12 @@ void QtEventLoop::Run(EventListener& listener) {
     // What the toolkit's own handling of an event lets out (memory it could not get while
     // it answered the window system) ends that event, not the loop: told, and the loop
     // runs on until it is asked to end.
-    for (bool ended = false; !ended;) DeliverEvent([&ended] {
-        QCoreApplication::exec();
-        ended = true;
-    });
+    for (bool ended = false; !ended;) {
+        DeliverEvent([&ended] {
+            QCoreApplication::exec();
+            ended = true;
+        });
+    }
 
     tick.stop();
     QObject::disconnect(activation);
