@@ -46,7 +46,8 @@ QString Answer(QFileDialog& dialog) {
     return chosen.isEmpty() ? QString() : chosen.first();
 }
 
-// Offers the folders and the files the caller's test lets through.
+// Offers the folders and the files the caller's test lets through; a file memory cannot
+// name for the test is not offered.
 class FileFilter final : public QSortFilterProxyModel {
 public:
     FileFilter(std::function<bool(const std::string&)> show, QObject* parent)
@@ -57,7 +58,7 @@ protected:
         auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
         if (!files) return true;
         const QModelIndex index = files->index(row, 0, parent);
-        return files->isDir(index) || show_(ToUTF8(files->filePath(index)));
+        return files->isDir(index) || IfMemoryShort(false, [&] { return show_(ToUTF8(files->filePath(index))); });
     }
 
 private:
@@ -175,11 +176,13 @@ DialogAnswer QtDialogs::SaveDialog(const SaveDialogRequest& request, std::string
         if (request.selectedType >= 0 && request.selectedType < popup->count()) {
             popup->setCurrentIndex(request.selectedType);
         }
+        // A name memory cannot change for the new type stays as it was.
         QObject::connect(popup, &QComboBox::currentIndexChanged, &dialog, [&dialog, &request](int index) {
             if (index < 0 || !request.typeChanged) return;
             auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             if (!field) return;
-            field->setText(FromUTF8(request.typeChanged(index, ToUTF8(field->text()))));
+            (void)RunUnlessMemoryShort(
+                [&] { field->setText(FromUTF8(request.typeChanged(index, ToUTF8(field->text())))); });
         });
     }
     const QString chosen = Answer(dialog);
