@@ -16,7 +16,8 @@ public:
     virtual ~Alert() = default;
     // Shows a one-button alert of the kind with a bold title line and an explanation
     // (both UTF-8) and returns once it has been dismissed. Whichever backend shows it,
-    // the prelude (SetAlertPrelude) runs first. Never throws.
+    // the prelude (SetAlertPrelude) runs first, and the memory reserve (memory.h) is let
+    // go of while it shows. Never throws.
     void Show(AlertKind kind, const std::string& title, const std::string& text);
 
 protected:

@@ -4,6 +4,8 @@
 // application's activation changes. Everything is delivered on the loop's thread.
 
 #include <cstdint>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 namespace host {
@@ -49,6 +51,31 @@ public:
     // Whether the program is the active one now.
     virtual bool IsActive() = 0;
 };
+
+// Told when the handling of one event ended by an exception the toolkit or the program
+// let out: 5 when memory ran out (as IfMemoryShort counts it), 1 for anything else. The
+// event goes no further and the loop runs on. The shell installs the program's report;
+// without one nothing is told.
+using EventFailureReport = void (*)(int32_t code);
+// Installs the report and returns the one it replaces; null for none.
+EventFailureReport SetEventFailureReport(EventFailureReport report);
+// Tells the failure through the report, once.
+void TellEventFailure(int32_t code);
+
+// Runs the handling of one event from the toolkit: an exception it lets out is told, and
+// ends the event rather than the program.
+template <class Handle>
+void DeliverEvent(Handle&& handle) noexcept {
+    try {
+        handle();
+    } catch (const std::bad_alloc&) {
+        TellEventFailure(5);
+    } catch (const std::length_error&) {
+        TellEventFailure(5);
+    } catch (...) {
+        TellEventFailure(1);
+    }
+}
 
 // The backend in use: the one last installed, else the toolkit's; never null.
 EventLoop& GetEventLoop();

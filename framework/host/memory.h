@@ -24,4 +24,15 @@ MemoryGauge* SetMemoryGauge(MemoryGauge* gauge);
 // GetMemoryGauge().AvailableBytes().
 int64_t AvailableMemory();
 
+// Address space the process keeps aside while it has room, so that an alert telling that
+// memory ran out still has room for itself and its window: every alert lets go of it
+// while it shows. It holds no pages.
+// Keeps the reserve from now on: takes it now, and again after each alert, whenever the
+// system gives it. True when it is held.
+bool KeepMemoryReserve();
+// Lets go of the reserve; nothing when it is not held.
+void ReleaseMemoryReserve();
+// Takes the reserve again when it is kept and not held, if the system gives it.
+void RetakeMemoryReserve();
+
 }  // namespace host

@@ -26,6 +26,8 @@ constexpr int32_t kMenuNotFoundErr = -5620;
 constexpr int32_t kMenuPropertyNotFoundErr = -5603;
 constexpr int32_t kMenuItemNotFoundErr = -5622;
 constexpr int32_t kMenuParamErr = -50;
+// Memory ran out: the tree is as it was before the call.
+constexpr int32_t kMenuNoMemoryErr = -108;
 
 // Menu attribute: the user's own command keys are not applied to the menu.
 constexpr uint32_t kMenuAttrNoUserCommandKeys = 0x80;

@@ -151,7 +151,8 @@ zResult GetClipboardImageWithin(CImage* image, int64_t maxSide, int64_t maxPixel
     if (!image) return kHandledResult;
     host::Clipboard& clipboard = host::GetClipboard();
     std::vector<std::string> held;
-    if (clipboard.ListTypes(&held) != 0 || held.empty()) return kHandledResult;
+    if (const int32_t listed = clipboard.ListTypes(&held)) return listed == 5 ? kOutOfMemory : kHandledResult;
+    if (held.empty()) return kHandledResult;
     zResult result = kHandledResult;
     std::vector<std::string> skipped = LoadedTypes();
     if (const char* type = FirstLoadedType(held)) {
@@ -159,7 +160,10 @@ zResult GetClipboardImageWithin(CImage* image, int64_t maxSide, int64_t maxPixel
         // toolkit's own rules, which would take what the loader refused as damaged.
         skipped.emplace_back(kClipboardToolkitImageType);
         std::vector<uint8_t> bytes;
-        if (clipboard.ReadFlavour(type, &bytes) == 0) {
+        const int32_t read = clipboard.ReadFlavour(type, &bytes);
+        // A picture whose bytes memory could not hold cannot be decoded either.
+        if (read == 5) return kOutOfMemory;
+        if (read == 0) {
             bool workTooLarge = false;
             result = LoadFlavour(bytes, image, maxSide, maxPixels, maxWork, workTooLarge);
             if (decodingTooLarge) *decodingTooLarge = workTooLarge;

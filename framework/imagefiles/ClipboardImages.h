@@ -31,8 +31,9 @@ zResult MakeClipboardImageFlavour(CImage* image, host::ClipboardFlavour* flavour
 // Empties the clipboard and puts the image on it as PNG: 0, or 2 on any failure.
 zResult PutClipboardImage(CImage* image);
 // Reads the clipboard's image into `image`, sized to fit: 0; 2 without an image, when
-// the clipboard cannot be read or holds no image (the image then untouched); else the
-// loader's code for the loaded type that failed, when the toolkit decodes nothing else.
+// the clipboard cannot be read or holds no image (the image then untouched); 5 when
+// memory cannot hold its list of types or a loaded type's bytes; else the loader's code
+// for the loaded type that failed, when the toolkit decodes nothing else.
 // A picture the toolkit was offered and could not have tells why: 12 when too large
 // (whatever a loaded type answered), else, when no loaded type was held or read, 17
 // when damaged and 5 when memory ran out; 10 when the pictures held are all of types

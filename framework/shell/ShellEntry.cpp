@@ -61,6 +61,9 @@ private:
     std::vector<zCString> documents_;
 };
 
+// An event whose handling ended by an exception, told as its code says.
+void ReportEventFailure(int32_t code) { ReportError(code, nullptr); }
+
 // The window system's clipboard replaces the in-process one, unless a backend of
 // someone else's is installed already.
 void InstallSystemClipboard() {
@@ -99,7 +102,9 @@ int RunApplicationMain(int argc, char** argv) {
         documents.push_back(path);
     }
     AppEvents events(std::move(documents));
+    const host::EventFailureReport previous = host::SetEventFailureReport(ReportEventFailure);
     loop.Run(events);
+    host::SetEventFailureReport(previous);
     // Whatever ended the loop, the application's quit runs at its end.
     if (CAppMac* still = GetShellApp()) still->Quit();
     return events.startFailed ? 1 : 0;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -233,6 +234,69 @@ TEST_F(KelvranPaste, APastedImageOpensTheTransformPanelAndUndoAfterOkTakesItAway
     }, &shot, 20.0)) << Difference(session, shot, painted, kCanvas);
     int status = -1;
     ASSERT_TRUE(session.TerminateDiscarding(&status)) << session.Log();
+}
+
+// The number of times `text` stands in `log`.
+size_t Count(const std::string& log, const std::string& text) {
+    size_t count = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size())) ++count;
+    return count;
+}
+
+// A picture of 5000 x 7000 16-bit pixels offered as image/png, its PNG stored without
+// compression (200 MB through the clipboard), pasted with the program's address space held
+// 100 or 300 MB above what it maps: wherever memory runs out first, on the window system's
+// bytes or on the program's copy of them, the paste is told once, in the words for memory,
+// and the program goes on to quit when asked. Closer to the limit a sanitizer's own
+// allocator cannot run.
+TEST_F(KelvranPaste, APasteShortOfMemoryIsToldOnceAsMemoryAndTheProgramGoesOn) {
+    const std::string picture = folder_ + "/large.png";
+    {
+        XvfbSession maker("kelvran-paste-short-picture");
+        const std::string script =
+            "import struct, sys, zlib\n"
+            "w, h = 5000, 7000\n"
+            "def chunk(t, d): return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d))\n"
+            "data = zlib.compress((b'\\0' + bytes(w * 6)) * h, 0)\n"
+            "head = struct.pack('>IIBBBBB', w, h, 16, 2, 0, 0, 0)\n"
+            "open(sys.argv[1], 'wb').write(b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', head)"
+            " + chunk(b'IDAT', data) + chunk(b'IEND', b''))\n";
+        ASSERT_EQ(maker.Run({"python3", "-c", script, picture}, nullptr, 120.0), 0);
+    }
+    for (const int headroomMb : {100, 300}) {
+        SCOPED_TRACE(std::to_string(headroomMb) + " MB to spare");
+        XvfbSession session("kelvran-paste-short-" + std::to_string(headroomMb));
+        // A sanitizer's allocator answers memory running out as the system's does.
+        const char* sanitizer = std::getenv("ASAN_OPTIONS");
+        session.AddEnvironment(std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") +
+                               ":allocator_may_return_null=1");
+        std::string why;
+        ASSERT_TRUE(session.Open(&why)) << why;
+        const std::string& window = session.Window();
+        ASSERT_EQ(session.Run({"xclip", "-selection", "clipboard", "-t", "image/png", "-i", picture}), 0);
+        std::string pid;
+        ASSERT_EQ(session.Run({"xdotool", "getwindowpid", window}, &pid), 0);
+        pid = pid.substr(0, pid.find('\n'));
+        std::string mapped;
+        ASSERT_EQ(session.Run({"awk", "/^VmSize:/ { print $2 }", "/proc/" + pid + "/status"}, &mapped), 0);
+        const long long limit = (std::stoll(mapped) + headroomMb * 1024LL) * 1024LL;
+        ASSERT_EQ(session.Run({"prlimit", "--pid", pid, "--as=" + std::to_string(limit) + ":unlimited"}), 0);
+        ASSERT_EQ(session.KeyIn(window, "ctrl+v"), 0);
+        EXPECT_TRUE(XvfbSession::WaitFor([&] { return Count(session.Log(), "not enough memory") > 0; }, 60.0))
+            << session.Log();
+        ASSERT_EQ(session.Run({"prlimit", "--pid", pid, "--as=unlimited:unlimited"}), 0);
+        // The program goes on: it answers a key, and quits when asked.
+        ASSERT_EQ(session.KeyIn(window, "ctrl+0"), 0) << session.Log();
+        const std::string log = session.Log();
+        EXPECT_EQ(Count(log, "There is not enough memory."), 1u) << log;
+        EXPECT_EQ(Count(log, "The picture could not be pasted."), 1u) << log;
+        EXPECT_EQ(Count(log, "not supported"), 0u) << log;
+        // The toolkit's reader keeps what it held when its allocation failed (its code
+        // has no unwinding cleanups), which a leak checker tells at the end: the exit
+        // status is not this test's.
+        int status = -1;
+        ASSERT_TRUE(session.Terminate(&status)) << session.Log();
+    }
 }
 
 // The layer transform panel that a paste or an import opens holds the window's mouse and

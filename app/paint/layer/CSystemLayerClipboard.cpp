@@ -212,7 +212,9 @@ zResult CSystemLayerClipboard::PasteLayer(CLayerManager& manager) {
     bool grainUnread = false;
     {
         std::vector<uint8_t> bytes;
-        if (host::GetClipboard().ReadFlavour(kLayerClipboardType, &bytes) == 0) {
+        const int32_t held = host::GetClipboard().ReadFlavour(kLayerClipboardType, &bytes);
+        if (held == 5) result = kOutOfMemory;
+        if (held == 0) {
             bool refused = false;
             result = ReadLayer(manager, bytes, n, refused, grainUnread);
             if (refused) return kHandledResult;

@@ -54,6 +54,7 @@ public:
         if (getAnswer != 0) return getAnswer;
         for (const ClipboardFlavour& flavour : flavours) {
             if (flavour.type != type) continue;
+            if (readAnswer != 0) return readAnswer;
             *bytes = flavour.bytes;
             ++flavourReads;
             return 0;
@@ -85,6 +86,7 @@ public:
     int flavourReads = 0;
     int32_t getAnswer = 0;
     int32_t setAnswer = 0;
+    int32_t readAnswer = 0;  // ReadFlavour's alone, for a type held: the list still reads
 
 private:
     Clipboard* previous_;

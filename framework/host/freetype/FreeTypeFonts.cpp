@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+
+#include "framework/host/MemoryShort.h"
 
 namespace host {
 
@@ -31,6 +34,17 @@ void ReleaseRendered(FT_Library library, FreeTypeFace* held) {
 }
 
 FT_Face Face(FontFace* face) { return static_cast<FreeTypeFace*>(face)->face; }
+
+// The open face in the backend's holder; null, the face closed, when memory cannot hold it.
+FontFace* Held(FT_Face face) {
+    auto* held = new (std::nothrow) FreeTypeFace;
+    if (!held) {
+        FT_Done_Face(face);
+        return nullptr;
+    }
+    held->face = face;
+    return held;
+}
 
 }  // namespace
 
@@ -56,18 +70,14 @@ FontFace* FreeTypeFonts::OpenMemory(const uint8_t* data, size_t size) {
     if (!library_ || !data || size == 0) return nullptr;
     FT_Face face = nullptr;
     if (FT_New_Memory_Face(static_cast<FT_Library>(library_), data, FT_Long(size), 0, &face) != 0) return nullptr;
-    auto* held = new FreeTypeFace;
-    held->face = face;
-    return held;
+    return Held(face);
 }
 
 FontFace* FreeTypeFonts::OpenFile(const std::string& path, int32_t index) {
     if (!library_) return nullptr;
     FT_Face face = nullptr;
     if (FT_New_Face(static_cast<FT_Library>(library_), path.c_str(), index, &face) != 0) return nullptr;
-    auto* held = new FreeTypeFace;
-    held->face = face;
-    return held;
+    return Held(face);
 }
 
 void FreeTypeFonts::Close(FontFace* face) {
@@ -202,9 +212,12 @@ int32_t FreeTypeFonts::FindFamily(const std::string& family, std::string* path, 
         FcStrCmpIgnoreCase(matchedFamily, reinterpret_cast<const FcChar8*>(family.c_str())) == 0 &&
         FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
         FcPatternGetInteger(match, FC_INDEX, 0, &faceIndex);
-        *path = reinterpret_cast<const char*>(file);
-        *index = faceIndex;
-        found = 0;
+        // A path memory cannot hold is a family not found.
+        found = IfMemoryShort(1, [&] {
+            *path = reinterpret_cast<const char*>(file);
+            return 0;
+        });
+        if (found == 0) *index = faceIndex;
     }
     FcPatternDestroy(match);
     return found;

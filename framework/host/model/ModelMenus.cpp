@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "framework/host/MemoryShort.h"
+
 namespace host {
 
 ModelMenus::Item* ModelMenus::FindItem(MenuRef menu, int32_t item) {
@@ -16,21 +18,30 @@ void ModelMenus::Hold(MenuRef menu) {
     if (found != menus_.end()) ++found->second.holds;
 }
 
+// Every call that copies texts or bytes into the tree or out of it answers
+// kMenuNoMemoryErr when memory cannot hold them.
 int32_t ModelMenus::CreateMenu(uint16_t menuId, uint32_t attributes, MenuRef& menu) {
-    menu = next_++;
-    Menu& made = menus_[menu];
-    made.id = menuId;
-    made.attributes = attributes;
-    made.items.resize(1);
-    return 0;
+    menu = kNoMenu;
+    return IfMemoryShort(kMenuNoMemoryErr, [&] {
+        Menu made;
+        made.id = menuId;
+        made.attributes = attributes;
+        made.items.resize(1);
+        menus_.emplace(next_, std::move(made));
+        menu = next_++;
+        return 0;
+    });
 }
 
 void ModelMenus::ReleaseMenu(MenuRef menu) {
     auto found = menus_.find(menu);
     if (found == menus_.end() || --found->second.holds > 0) return;
     std::vector<MenuRef> submenus;
-    for (const Item& item : found->second.items)
-        if (item.info.submenu != kNoMenu) submenus.push_back(item.info.submenu);
+    // Submenus memory cannot list stay held: kept, rather than the whole tree lost.
+    (void)RunUnlessMemoryShort([&] {
+        for (const Item& item : found->second.items)
+            if (item.info.submenu != kNoMenu) submenus.push_back(item.info.submenu);
+    });
     menus_.erase(found);
     if (root_ == menu) root_ = kNoMenu;
     for (MenuRef submenu : submenus) ReleaseMenu(submenu);
@@ -53,19 +64,23 @@ int32_t ModelMenus::SetRootMenu(MenuRef menu) {
 int32_t ModelMenus::SetMenuTitle(MenuRef menu, const std::u16string& title) {
     Item* item = FindItem(menu, 0);
     if (!item) return kMenuNotFoundErr;
-    item->info.text = title;
-    return 0;
+    return IfMemoryShort(kMenuNoMemoryErr, [&] {
+        item->info.text = title;
+        return 0;
+    });
 }
 
 int32_t ModelMenus::AppendItem(MenuRef menu, const std::u16string& text, uint32_t attributes, uint32_t commandId) {
     auto found = menus_.find(menu);
     if (found == menus_.end()) return kMenuNotFoundErr;
-    Item item;
-    item.info.text = text;
-    item.info.attributes = attributes;
-    item.info.commandId = commandId;
-    found->second.items.push_back(std::move(item));
-    return 0;
+    return IfMemoryShort(kMenuNoMemoryErr, [&] {
+        Item item;
+        item.info.text = text;
+        item.info.attributes = attributes;
+        item.info.commandId = commandId;
+        found->second.items.push_back(std::move(item));
+        return 0;
+    });
 }
 
 int32_t ModelMenus::CountItems(MenuRef menu) {
@@ -85,8 +100,10 @@ int32_t ModelMenus::DeleteItem(MenuRef menu, int32_t item) {
 int32_t ModelMenus::GetItem(MenuRef menu, int32_t item, MenuItemInfo& info) {
     const Item* found = FindItem(menu, item);
     if (!found) return MenuExists(menu) ? kMenuItemNotFoundErr : kMenuNotFoundErr;
-    info = found->info;
-    return 0;
+    return IfMemoryShort(kMenuNoMemoryErr, [&] {
+        info = found->info;
+        return 0;
+    });
 }
 
 int32_t ModelMenus::SetItemCommandKey(MenuRef menu, int32_t item, char16_t key) {
@@ -119,10 +136,12 @@ int32_t ModelMenus::SetItemProperty(MenuRef menu, int32_t item, uint32_t creator
     Item* found = FindItem(menu, item);
     if (!found) return MenuExists(menu) ? kMenuItemNotFoundErr : kMenuNotFoundErr;
     if (size != 0 && !data) return kMenuParamErr;
-    std::vector<uint8_t> bytes(size);
-    if (size != 0) std::memcpy(bytes.data(), data, size);
-    found->properties[{creator, tag}] = std::move(bytes);
-    return 0;
+    return IfMemoryShort(kMenuNoMemoryErr, [&] {
+        std::vector<uint8_t> bytes(size);
+        if (size != 0) std::memcpy(bytes.data(), data, size);
+        found->properties[{creator, tag}] = std::move(bytes);
+        return 0;
+    });
 }
 
 int32_t ModelMenus::GetItemProperty(MenuRef menu, int32_t item, uint32_t creator, uint32_t tag,
@@ -131,8 +150,10 @@ int32_t ModelMenus::GetItemProperty(MenuRef menu, int32_t item, uint32_t creator
     if (!found) return MenuExists(menu) ? kMenuItemNotFoundErr : kMenuNotFoundErr;
     auto property = found->properties.find({creator, tag});
     if (property == found->properties.end()) return kMenuPropertyNotFoundErr;
-    data = property->second;
-    return 0;
+    return IfMemoryShort(kMenuNoMemoryErr, [&] {
+        data = property->second;
+        return 0;
+    });
 }
 
 // Depth first, item by item; a menu met again (one that holds itself somewhere below)
@@ -161,7 +182,13 @@ int32_t ModelMenus::FindItemWithCommand(MenuRef menu, uint32_t commandId, MenuRe
     found = kNoMenu;
     item = 0;
     std::vector<MenuRef> visited;
-    return Search(menu, commandId, found, item, visited);
+    const int32_t searched =
+        IfMemoryShort(kMenuNoMemoryErr, [&] { return Search(menu, commandId, found, item, visited); });
+    if (searched == kMenuNoMemoryErr) {
+        found = kNoMenu;
+        item = 0;
+    }
+    return searched;
 }
 
 int32_t ModelMenus::SetItemEnabled(MenuRef menu, int32_t item, bool enabled) {

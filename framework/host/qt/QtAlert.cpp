@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QWindow>
 
+#include "framework/host/MemoryShort.h"
 #include "framework/host/qt/QtWindowSystem.h"
 
 namespace host {
@@ -17,6 +18,11 @@ void StayAboveCurrentWindow(QWidget& dialog) {
 
 void QtAlert::ShowAlert(AlertKind kind, const std::string& title, const std::string& text) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    // An alert memory cannot show is not shown: an alert never throws.
+    (void)RunUnlessMemoryShort([&] { ShowBox(kind, title, text); });
+}
+
+void QtAlert::ShowBox(AlertKind kind, const std::string& title, const std::string& text) {
     QMessageBox box;
     box.setIcon(kind == AlertKind::kPlain ? QMessageBox::NoIcon : QMessageBox::Warning);
     box.setWindowTitle(QString::fromUtf8(title.data(), qsizetype(title.size())));

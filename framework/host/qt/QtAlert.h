@@ -11,6 +11,9 @@ class QtAlert final : public Alert {
 protected:
     // A plain alert carries no sign; a failure or a warning the warning sign.
     void ShowAlert(AlertKind kind, const std::string& title, const std::string& text) override;
+
+private:
+    static void ShowBox(AlertKind kind, const std::string& title, const std::string& text);
 };
 
 // Keeps a toolkit dialog above the current window (DialogParentWindow), when there is one.

@@ -10,8 +10,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <new>
+#include <memory>
 
+#include "framework/host/MemoryShort.h"
 #include "framework/host/codecs.h"
 #include "framework/host/qt/QtImageBands.h"
 
@@ -161,69 +162,72 @@ int32_t DecodeOther(const QMimeData& data, const std::vector<std::string>& skip,
 
 int32_t QtClipboard::GetText(std::u16string* text) {
     text->clear();
-    QClipboard* clipboard = SystemClipboard();
-    if (!clipboard) return 0;
-    try {
+    return IfMemoryShort(5, [&] {
+        QClipboard* clipboard = SystemClipboard();
+        if (!clipboard) return 0;
         const QString held = clipboard->text(QClipboard::Clipboard);
         text->assign(reinterpret_cast<const char16_t*>(held.utf16()), size_t(held.size()));
-    } catch (const std::bad_alloc&) {
-        text->clear();
-        return 5;
-    }
-    return 0;
+        return 0;
+    });
 }
 
 int32_t QtClipboard::SetText(const std::u16string& text) {
-    QClipboard* clipboard = SystemClipboard();
-    if (!clipboard) return 5;
-    clipboard->setText(QString::fromUtf16(text.data(), qsizetype(text.size())), QClipboard::Clipboard);
-    return 0;
+    return IfMemoryShort(5, [&] {
+        QClipboard* clipboard = SystemClipboard();
+        if (!clipboard) return 5;
+        clipboard->setText(QString::fromUtf16(text.data(), qsizetype(text.size())), QClipboard::Clipboard);
+        return 0;
+    });
 }
 
 int32_t QtClipboard::PutFlavours(const std::vector<ClipboardFlavour>& flavours) {
-    QClipboard* clipboard = SystemClipboard();
-    if (!clipboard) return 5;
-    auto* data = new (std::nothrow) QMimeData;
-    if (!data) return 5;
-    for (const ClipboardFlavour& flavour : flavours) {
-        data->setData(TypeName(flavour.type),
-                      QByteArray(reinterpret_cast<const char*>(flavour.bytes.data()), qsizetype(flavour.bytes.size())));
-    }
-    // The clipboard owns the data from here on.
-    clipboard->setMimeData(data, QClipboard::Clipboard);
-    return 0;
+    return IfMemoryShort(5, [&] {
+        QClipboard* clipboard = SystemClipboard();
+        if (!clipboard) return 5;
+        auto data = std::make_unique<QMimeData>();
+        for (const ClipboardFlavour& flavour : flavours) {
+            data->setData(TypeName(flavour.type), QByteArray(reinterpret_cast<const char*>(flavour.bytes.data()),
+                                                             qsizetype(flavour.bytes.size())));
+        }
+        // The clipboard owns the data from here on.
+        clipboard->setMimeData(data.release(), QClipboard::Clipboard);
+        return 0;
+    });
 }
 
 int32_t QtClipboard::ListTypes(std::vector<std::string>* types) {
     types->clear();
-    const QMimeData* data = HeldData();
-    if (!data) return 0;
-    try {
+    const int32_t answer = IfMemoryShort(5, [&] {
+        const QMimeData* data = HeldData();
+        if (!data) return 0;
         for (const QString& format : data->formats()) types->push_back(format.toStdString());
-    } catch (const std::bad_alloc&) {
-        types->clear();
-        return 5;
-    }
-    return 0;
+        return 0;
+    });
+    if (answer != 0) types->clear();
+    return answer;
 }
 
 int32_t QtClipboard::ReadFlavour(const std::string& type, std::vector<uint8_t>* bytes) {
     bytes->clear();
-    const QMimeData* data = HeldData();
-    const QString name = TypeName(type);
-    if (!data || !data->hasFormat(name)) return 2;
-    const QByteArray held = data->data(name);
-    try {
+    // The window system's bytes come through a buffer of the toolkit's that grows as
+    // they arrive: a large flavour runs out of memory there first.
+    const int32_t answer = IfMemoryShort(5, [&] {
+        const QMimeData* data = HeldData();
+        const QString name = TypeName(type);
+        if (!data || !data->hasFormat(name)) return 2;
+        const QByteArray held = data->data(name);
         bytes->assign(reinterpret_cast<const uint8_t*>(held.constData()),
                       reinterpret_cast<const uint8_t*>(held.constData()) + held.size());
-    } catch (const std::bad_alloc&) {
-        bytes->clear();
-        return 5;
-    }
-    return 0;
+        return 0;
+    });
+    if (answer != 0) bytes->clear();
+    return answer;
 }
 
-int32_t QtClipboard::ReadConvertedImage(const std::vector<std::string>& skip, ClipboardImage* image) {
+namespace {
+
+// ReadConvertedImage's answer; memory running out inside the toolkit is the caller's.
+int32_t ReadConverted(const std::vector<std::string>& skip, ClipboardImage* image) {
     const QMimeData* data = HeldData();
     if (!data) return 2;
     QImage decoded;
@@ -233,12 +237,7 @@ int32_t QtClipboard::ReadConvertedImage(const std::vector<std::string>& skip, Cl
     if (decoded.isNull()) return 5;
     const int32_t width = decoded.width();
     const int32_t height = decoded.height();
-    try {
-        image->pixels.resize(size_t(width) * size_t(height));
-    } catch (const std::bad_alloc&) {
-        image->pixels.clear();
-        return 5;
-    }
+    image->pixels.resize(size_t(width) * size_t(height));
     image->width = width;
     image->height = height;
     for (int32_t y = 0; y < height; ++y) {
@@ -246,6 +245,14 @@ int32_t QtClipboard::ReadConvertedImage(const std::vector<std::string>& skip, Cl
                     size_t(width) * sizeof(uint32_t));
     }
     return 0;
+}
+
+}  // namespace
+
+int32_t QtClipboard::ReadConvertedImage(const std::vector<std::string>& skip, ClipboardImage* image) {
+    const int32_t answer = IfMemoryShort(5, [&] { return ReadConverted(skip, image); });
+    if (answer == 5) *image = ClipboardImage();
+    return answer;
 }
 
 }  // namespace host

@@ -11,9 +11,9 @@
 #include <QTranslator>
 
 #include <cstdlib>
-#include <new>
 #include <utility>
 
+#include "framework/host/MemoryShort.h"
 #include "framework/host/qt/QtAlert.h"
 
 namespace host {
@@ -46,7 +46,8 @@ QString Answer(QFileDialog& dialog) {
     return chosen.isEmpty() ? QString() : chosen.first();
 }
 
-// Offers the folders and the files the caller's test lets through.
+// Offers the folders and the files the caller's test lets through; a file memory cannot
+// name for the test is not offered.
 class FileFilter final : public QSortFilterProxyModel {
 public:
     FileFilter(std::function<bool(const std::string&)> show, QObject* parent)
@@ -57,7 +58,7 @@ protected:
         auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
         if (!files) return true;
         const QModelIndex index = files->index(row, 0, parent);
-        return files->isDir(index) || show_(ToUTF8(files->filePath(index)));
+        return files->isDir(index) || IfMemoryShort(false, [&] { return show_(ToUTF8(files->filePath(index))); });
     }
 
 private:
@@ -122,14 +123,10 @@ QApplication* WidgetApplication() {
     return app;
 }
 
+// The toolkit answers memory running out while it builds or runs a dialog by throwing:
+// that is a dialog that failed, not the end of the program.
 DialogAnswer QtDialogs::Open(const OpenDialogRequest& request, std::string& path) {
-    // The toolkit answers memory running out while it builds or runs the dialog by
-    // throwing: that is a dialog that failed, not the end of the program.
-    try {
-        return OpenDialog(request, path);
-    } catch (const std::bad_alloc&) {
-        return DialogAnswer::kFailed;
-    }
+    return IfMemoryShort(DialogAnswer::kFailed, [&] { return OpenDialog(request, path); });
 }
 
 DialogAnswer QtDialogs::OpenDialog(const OpenDialogRequest& request, std::string& path) {
@@ -149,11 +146,7 @@ DialogAnswer QtDialogs::OpenDialog(const OpenDialogRequest& request, std::string
 }
 
 DialogAnswer QtDialogs::Save(const SaveDialogRequest& request, std::string& folder, std::string& name) {
-    try {
-        return SaveDialog(request, folder, name);
-    } catch (const std::bad_alloc&) {
-        return DialogAnswer::kFailed;
-    }
+    return IfMemoryShort(DialogAnswer::kFailed, [&] { return SaveDialog(request, folder, name); });
 }
 
 DialogAnswer QtDialogs::SaveDialog(const SaveDialogRequest& request, std::string& folder, std::string& name) {
@@ -183,11 +176,13 @@ DialogAnswer QtDialogs::SaveDialog(const SaveDialogRequest& request, std::string
         if (request.selectedType >= 0 && request.selectedType < popup->count()) {
             popup->setCurrentIndex(request.selectedType);
         }
+        // A name memory cannot change for the new type stays as it was.
         QObject::connect(popup, &QComboBox::currentIndexChanged, &dialog, [&dialog, &request](int index) {
             if (index < 0 || !request.typeChanged) return;
             auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             if (!field) return;
-            field->setText(FromUTF8(request.typeChanged(index, ToUTF8(field->text()))));
+            (void)RunUnlessMemoryShort(
+                [&] { field->setText(FromUTF8(request.typeChanged(index, ToUTF8(field->text())))); });
         });
     }
     const QString chosen = Answer(dialog);
@@ -199,6 +194,10 @@ DialogAnswer QtDialogs::SaveDialog(const SaveDialogRequest& request, std::string
 }
 
 DialogAnswer QtDialogs::ChooseFolder(const std::string& startFolder, std::string& folder) {
+    return IfMemoryShort(DialogAnswer::kFailed, [&] { return FolderDialog(startFolder, folder); });
+}
+
+DialogAnswer QtDialogs::FolderDialog(const std::string& startFolder, std::string& folder) {
     if (!WidgetApplication()) return DialogAnswer::kFailed;
     QFileDialog dialog(QApplication::activeWindow());
     Prepare(dialog, startFolder);

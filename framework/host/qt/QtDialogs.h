@@ -23,6 +23,7 @@ public:
 private:
     static DialogAnswer OpenDialog(const OpenDialogRequest& request, std::string& path);
     static DialogAnswer SaveDialog(const SaveDialogRequest& request, std::string& folder, std::string& name);
+    static DialogAnswer FolderDialog(const std::string& startFolder, std::string& folder);
 };
 
 }  // namespace host

@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "framework/host/MemoryShort.h"
+#include "framework/host/memory.h"
 #include "framework/host/qt/QtAlert.h"
 #include "framework/host/test_state.h"
 #include "framework/host/workers.h"
@@ -72,15 +74,19 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit) {
-            TestStateMark("quit");
-            listener_.OnQuitRequest();
+            DeliverEvent([this] {
+                TestStateMark("quit");
+                listener_.OnQuitRequest();
+            });
             return true;
         }
         if (watched == QCoreApplication::instance() &&
             (event->type() == QEvent::TabletEnterProximity || event->type() == QEvent::TabletLeaveProximity)) {
             const auto* tablet = static_cast<QTabletEvent*>(event);
-            listener_.OnTabletProximity(event->type() == QEvent::TabletEnterProximity,
-                                        tablet->pointerType() == QPointingDevice::PointerType::Eraser);
+            DeliverEvent([&] {
+                listener_.OnTabletProximity(event->type() == QEvent::TabletEnterProximity,
+                                            tablet->pointerType() == QPointingDevice::PointerType::Eraser);
+            });
             return true;
         }
         return QObject::eventFilter(watched, event);
@@ -105,6 +111,18 @@ void InstallAlert() {
 }  // namespace
 
 bool QtEventLoop::Start() {
+    bool started = false;
+    // Memory the toolkit cannot get while it makes its application fails the start.
+    if (IfMemoryShort(false, [&] {
+            started = StartApplication();
+            return true;
+        }))
+        return started;
+    startError_ = IfMemoryShort(std::string(), [] { return std::string("Not enough memory to start."); });
+    return false;
+}
+
+bool QtEventLoop::StartApplication() {
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         startError_.clear();
         return true;
@@ -136,6 +154,9 @@ bool QtEventLoop::Start() {
     }
     (void)QAccessible::isActive();
     KeepToolkitPoolThread();
+    // Without the reserve an alert may find no room when memory runs out; the program
+    // still runs.
+    (void)KeepMemoryReserve();
     // Closing a window is a request the program answers, not the end of the loop.
     QGuiApplication::setQuitOnLastWindowClosed(false);
     InstallAlert();
@@ -164,30 +185,42 @@ void QtEventLoop::Run(EventListener& listener) {
             char bytes[16];
             while (read(gSignalPair[0], bytes, sizeof bytes) > 0) {
             }
-            TestStateMark("quit");
-            listener.OnQuitRequest();
+            DeliverEvent([&listener] {
+                TestStateMark("quit");
+                listener.OnQuitRequest();
+            });
         });
     }
 
     QMetaObject::Connection activation = QObject::connect(
         qGuiApp, &QGuiApplication::applicationStateChanged,
-        [&listener](Qt::ApplicationState state) { listener.OnActivation(state == Qt::ApplicationActive); });
+        [&listener](Qt::ApplicationState state) {
+            DeliverEvent([&] { listener.OnActivation(state == Qt::ApplicationActive); });
+        });
 
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
     tick.setInterval(10);
     QObject::connect(&tick, &QTimer::timeout, [&listener] {
-        listener.OnTick();
+        DeliverEvent([&listener] { listener.OnTick(); });
         TestStateHeartbeat();
     });
     QTimer::singleShot(0, [&listener, &tick] {
         // Ticking already, so that a wait inside the first pass keeps the heartbeat.
         tick.start();
-        listener.OnFirstPass();
+        DeliverEvent([&listener] { listener.OnFirstPass(); });
         TestStateMark("started");
     });
 
-    QCoreApplication::exec();
+    // What the toolkit's own handling of an event lets out (memory it could not get while
+    // it answered the window system) ends that event, not the loop: told, and the loop
+    // runs on until it is asked to end.
+    for (bool ended = false; !ended;) {
+        DeliverEvent([&ended] {
+            QCoreApplication::exec();
+            ended = true;
+        });
+    }
 
     tick.stop();
     QObject::disconnect(activation);
@@ -202,16 +235,19 @@ void QtEventLoop::Run(EventListener& listener) {
 }
 
 void QtEventLoop::ProcessPending() {
-    if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (!QCoreApplication::instance()) return;
+    DeliverEvent([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
 }
 
 void QtEventLoop::WaitPending(int32_t timeoutMs) {
     if (!QCoreApplication::instance()) return;
-    // The guard's own expiry is an event, so the wait ends by then at the latest.
-    QTimer guard;
-    guard.setSingleShot(true);
-    guard.start(timeoutMs > 0 ? timeoutMs : 0);
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    DeliverEvent([timeoutMs] {
+        // The guard's own expiry is an event, so the wait ends by then at the latest.
+        QTimer guard;
+        guard.setSingleShot(true);
+        guard.start(timeoutMs > 0 ? timeoutMs : 0);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    });
 }
 
 bool QtEventLoop::IsActive() {

@@ -17,6 +17,9 @@ public:
     bool IsActive() override;
 
 private:
+    // Start, but for memory running out inside the toolkit.
+    bool StartApplication();
+
     std::string startError_;
     bool running_ = false;
 };

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QPixmap>
 
+#include "framework/host/MemoryShort.h"
+
 namespace host {
 
 void QtInput::GetPointer(int32_t& x, int32_t& y) {
@@ -17,8 +19,7 @@ void QtInput::GetPointer(int32_t& x, int32_t& y) {
 
 bool QtInput::WarpPointer(int32_t x, int32_t y) {
     if (!qGuiApp) return false;
-    QCursor::setPos(x, y);
-    return true;
+    return RunUnlessMemoryShort([&] { QCursor::setPos(x, y); });
 }
 
 uint32_t QtInput::GetModifiers() {
@@ -32,18 +33,26 @@ uint32_t QtInput::GetModifiers() {
     return bits;
 }
 
+// Memory that runs out inside the toolkit leaves the cursor as it was.
 void QtInput::SetCursorVisible(bool visible) {
     if (!qGuiApp || hidden_ == !visible) return;
     // One override at most, so the toolkit's stack of cursors never nests.
-    if (visible)
-        QGuiApplication::restoreOverrideCursor();
-    else
-        QGuiApplication::setOverrideCursor(HiddenCursor());
-    hidden_ = !visible;
+    const bool changed = RunUnlessMemoryShort([visible, this] {
+        if (visible)
+            QGuiApplication::restoreOverrideCursor();
+        else
+            QGuiApplication::setOverrideCursor(HiddenCursor());
+    });
+    if (changed) hidden_ = !visible;
 }
 
 void QtInput::SetCursorPicture(const CursorPicture* picture) {
     if (!qGuiApp) return;
+    // Without memory for the new picture, the last one stays.
+    (void)RunUnlessMemoryShort([&] { TakeCursorPicture(picture); });
+}
+
+void QtInput::TakeCursorPicture(const CursorPicture* picture) {
     const bool usable = picture && picture->width > 0 && picture->height > 0 &&
                         picture->pixels.size() >= size_t(picture->width) * size_t(picture->height);
     if (usable) {

@@ -18,6 +18,7 @@ public:
     void SetCursorPicture(const CursorPicture* picture) override;
 
 private:
+    void TakeCursorPicture(const CursorPicture* picture);
     // The override for a hidden arrow: the picture, else the blank cursor.
     QCursor HiddenCursor() const;
 

@@ -4,6 +4,8 @@
 #include <QInputDevice>
 #include <QPointingDevice>
 
+#include "framework/host/MemoryShort.h"
+
 namespace host {
 
 namespace {
@@ -44,6 +46,13 @@ bool ToolKind(const QPointingDevice& device, TabletToolKind& kind) {
 bool QtTablet::ListTablets(std::vector<TabletDevice>& tablets) {
     tablets.clear();
     if (!qGuiApp) return false;
+    // Memory that runs out while the list is made leaves no list.
+    const bool listed = RunUnlessMemoryShort([&] { ListDevices(tablets); });
+    if (!listed) tablets.clear();
+    return listed;
+}
+
+void QtTablet::ListDevices(std::vector<TabletDevice>& tablets) {
     for (const QInputDevice* device : QInputDevice::devices()) {
         const auto* pointing = qobject_cast<const QPointingDevice*>(device);
         TabletToolKind kind;
@@ -61,7 +70,6 @@ bool QtTablet::ListTablets(std::vector<TabletDevice>& tablets) {
         for (const TabletTool& tool : tablet->tools) seen = seen || tool.kind == kind;
         if (!seen) tablet->tools.push_back(TabletTool{kind, pointing->buttonCount()});
     }
-    return true;
 }
 
 }  // namespace host

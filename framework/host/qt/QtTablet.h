@@ -7,6 +7,9 @@ namespace host {
 class QtTablet final : public Tablet {
 public:
     bool ListTablets(std::vector<TabletDevice>& tablets) override;
+
+private:
+    static void ListDevices(std::vector<TabletDevice>& tablets);
 };
 
 }  // namespace host

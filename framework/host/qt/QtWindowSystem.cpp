@@ -1,5 +1,7 @@
 #include "framework/host/qt/QtWindowSystem.h"
 
+#include "framework/host/MemoryShort.h"
+#include "framework/host/events.h"
 #include "framework/host/input.h"
 #include "framework/host/qt/QtImageBands.h"
 #include "framework/host/test_state.h"
@@ -106,26 +108,41 @@ public:
         if (!window_.isExposed() || open_) return false;
         const QSize size = store_.size();
         if (size.isEmpty()) return false;
-        store_.beginPaint(QRegion(0, 0, size.width(), size.height()));
+        if (!RunUnlessMemoryShort([&] { store_.beginPaint(QRegion(0, 0, size.width(), size.height())); }))
+            return false;
         open_ = true;
         flushed_ = QRegion();
         return true;
     }
 
+    // Memory that runs out inside the toolkit leaves the pixels undrawn.
     void DrawPixels(int32_t x, int32_t y, int32_t width, int32_t height, const uint32_t* pixels,
                     ptrdiff_t rowWords) override {
         if (!open_ || width <= 0 || height <= 0 || !pixels) return;
-        if (!painter_.isActive() && !painter_.begin(store_.paintDevice())) return;
-        painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        // Straight-alpha 0xAARRGGBB words are the toolkit's ARGB32 format as they stand.
-        const QImage source(reinterpret_cast<const uchar*>(pixels), width, height,
-                            qsizetype(rowWords * qsizetype(sizeof(uint32_t))), QImage::Format_ARGB32);
-        DrawImageInBands(painter_, x, y, source);
-        flushed_ += QRect(x, y, width, height);
+        (void)RunUnlessMemoryShort([&] {
+            if (!painter_.isActive() && !painter_.begin(store_.paintDevice())) return;
+            painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            // Straight-alpha 0xAARRGGBB words are the toolkit's ARGB32 format as they stand.
+            const QImage source(reinterpret_cast<const uchar*>(pixels), width, height,
+                                qsizetype(rowWords * qsizetype(sizeof(uint32_t))), QImage::Format_ARGB32);
+            DrawImageInBands(painter_, x, y, source);
+            flushed_ += QRect(x, y, width, height);
+        });
     }
 
     void CopyPixels(int32_t x, int32_t y, int32_t width, int32_t height, int32_t dx, int32_t dy) override {
+        if (open_) (void)RunUnlessMemoryShort([&] { MovePixels(x, y, width, height, dx, dy); });
+    }
+
+    void EndDrawing() override {
         if (!open_) return;
+        open_ = false;
+        // Memory that runs out inside the toolkit leaves the screen as it was.
+        (void)RunUnlessMemoryShort([this] { Present(); });
+    }
+
+private:
+    void MovePixels(int32_t x, int32_t y, int32_t width, int32_t height, int32_t dx, int32_t dy) {
         if (painter_.isActive()) painter_.end();
         QPaintDevice* device = store_.paintDevice();
         if (!device || device->devType() != QInternal::Image) return;
@@ -154,11 +171,9 @@ public:
         flushed_ += moved;
     }
 
-    void EndDrawing() override {
-        if (!open_) return;
+    void Present() {
         if (painter_.isActive()) painter_.end();
         store_.endPaint();
-        open_ = false;
         if (flushed_.isEmpty()) return;
         TestStateDrew();
         const QRect drawn = flushed_.boundingRect();
@@ -167,7 +182,6 @@ public:
         PenTraceMark("flushed", 'w', drawn.left(), drawn.top(), drawn.right() + 1, drawn.bottom() + 1);
     }
 
-private:
     QWindow& window_;
     QBackingStore& store_;
     QPainter painter_;
@@ -194,7 +208,13 @@ public:
     Surface& GetSurface() { return surface_; }
 
 protected:
+    // Whatever the handling of an event lets out ends that event, not the program.
     bool event(QEvent* event) override {
+        bool handled = true;
+        DeliverEvent([&] { handled = HandleEvent(event); });
+        return handled;
+    }
+    bool HandleEvent(QEvent* event) {
         switch (event->type()) {
             case QEvent::DragEnter:
             case QEvent::DragMove: {
@@ -330,61 +350,79 @@ public:
     ~QtWindowHandle() override {
         if (!window_) return;
         window_->listener = nullptr;
-        window_->hide();
         auto& live = LiveWindows();
         live.erase(std::remove(live.begin(), live.end(), window_.data()), live.end());
-        window_->deleteLater();
+        // Without memory to hide it or to post its deletion, the window stays hidden or
+        // unused: its listener is gone either way.
+        (void)RunUnlessMemoryShort([this] { window_->hide(); });
+        (void)RunUnlessMemoryShort([this] { window_->deleteLater(); });
     }
 
     void SetListener(WindowListener* listener) override { window_->listener = listener; }
     Surface& GetSurface() override { return window_->GetSurface(); }
+    // Each call into the toolkit's window answers as refused when memory runs out inside it.
     void Show(bool show) override {
-        if (!show) {
-            window_->hide();
-            return;
-        }
-        window_->show();
-        // The off-screen display has no stacking or focus to ask for.
-        if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
-        window_->raise();
-        window_->requestActivate();
+        (void)RunUnlessMemoryShort([&] {
+            if (!show) {
+                window_->hide();
+                return;
+            }
+            window_->show();
+            // The off-screen display has no stacking or focus to ask for.
+            if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
+            window_->raise();
+            window_->requestActivate();
+        });
     }
     void AcceptDrops(bool accept) override { window_->acceptsDrops = accept; }
     void SetResizable(bool resizable) override {
         resizable_ = resizable;
-        Fix(window_->size());
+        (void)RunUnlessMemoryShort([this] { Fix(window_->size()); });
     }
     bool SetTitle(const std::u16string& title) override {
-        window_->setTitle(QString::fromUtf16(title.data(), qsizetype(title.size())));
-        return true;
+        return RunUnlessMemoryShort(
+            [&] { window_->setTitle(QString::fromUtf16(title.data(), qsizetype(title.size()))); });
     }
     std::u16string GetTitle() override {
-        const QString title = window_->title();
-        return std::u16string(reinterpret_cast<const char16_t*>(title.utf16()), size_t(title.size()));
+        return IfMemoryShort(std::u16string(), [this] {
+            const QString title = window_->title();
+            return std::u16string(reinterpret_cast<const char16_t*>(title.utf16()), size_t(title.size()));
+        });
     }
-    void MoveTo(int32_t x, int32_t y) override { window_->setPosition(x, y); }
+    void MoveTo(int32_t x, int32_t y) override {
+        (void)RunUnlessMemoryShort([&] { window_->setPosition(x, y); });
+    }
     void Resize(int32_t width, int32_t height) override {
         const QSize size(std::max(width, 1), std::max(height, 1));
-        Fix(size);
-        window_->resize(size);
-        window_->Store().resize(size);
+        (void)RunUnlessMemoryShort([&] {
+            Fix(size);
+            window_->resize(size);
+            window_->Store().resize(size);
+        });
     }
     ScreenRect GetContentRect() override { return ToScreenRect(window_->geometry()); }
-    void SetMinimised(bool minimised) override {
-        Qt::WindowStates states = window_->windowStates();
-        states.setFlag(Qt::WindowMinimized, minimised);
-        window_->setWindowStates(states);
-    }
+    void SetMinimised(bool minimised) override { SetState(Qt::WindowMinimized, minimised); }
     bool IsMinimised() override { return (window_->windowStates() & Qt::WindowMinimized) != 0; }
-    void SetFullScreen(bool fullScreen) override {
-        Qt::WindowStates states = window_->windowStates();
-        states.setFlag(Qt::WindowFullScreen, fullScreen);
-        window_->setWindowStates(states);
-    }
+    void SetFullScreen(bool fullScreen) override { SetState(Qt::WindowFullScreen, fullScreen); }
     bool IsPointerOver() override {
         return window_->isVisible() && window_->geometry().contains(QCursor::pos(window_->screen()));
     }
     ScreenRect GetScreen() override {
+        return IfMemoryShort(ScreenRect{}, [this] { return ScreenOf(); });
+    }
+    bool ReadShownPixels(int32_t& width, int32_t& height, std::vector<uint32_t>& pixels) override {
+        return IfMemoryShort(false, [&] { return ReadShown(width, height, pixels); });
+    }
+
+private:
+    void SetState(Qt::WindowState state, bool on) {
+        (void)RunUnlessMemoryShort([&] {
+            Qt::WindowStates states = window_->windowStates();
+            states.setFlag(state, on);
+            window_->setWindowStates(states);
+        });
+    }
+    ScreenRect ScreenOf() {
         const QRect frame = window_->frameGeometry();
         QScreen* best = nullptr;
         qint64 bestArea = 0;
@@ -399,7 +437,7 @@ public:
         if (!best) best = QGuiApplication::primaryScreen();
         return best ? ToScreenRect(best->geometry()) : ScreenRect{};
     }
-    bool ReadShownPixels(int32_t& width, int32_t& height, std::vector<uint32_t>& pixels) override {
+    bool ReadShown(int32_t& width, int32_t& height, std::vector<uint32_t>& pixels) {
         QScreen* screen = window_->screen();
         if (!screen || !window_->isExposed()) return false;
         const QImage shown =
@@ -414,8 +452,6 @@ public:
         }
         return true;
     }
-
-private:
     // A window the user may not resize keeps its size as both bounds.
     void Fix(const QSize& size) {
         if (resizable_) {
@@ -435,7 +471,12 @@ private:
 
 std::unique_ptr<Window> QtWindowSystem::MakeWindow(int32_t width, int32_t height) {
     if (!qGuiApp) return nullptr;
-    return std::make_unique<QtWindowHandle>(new QtWindow(QSize(std::max(width, 1), std::max(height, 1))));
+    return IfMemoryShort(std::unique_ptr<Window>(), [&]() -> std::unique_ptr<Window> {
+        auto window = std::make_unique<QtWindow>(QSize(std::max(width, 1), std::max(height, 1)));
+        auto handle = std::make_unique<QtWindowHandle>(window.get());
+        window.release();  // the handle's from here on
+        return handle;
+    });
 }
 
 ScreenRect QtWindowSystem::GetPrimaryScreen() {

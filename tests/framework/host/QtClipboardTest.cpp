@@ -169,4 +169,27 @@ TEST(QtClipboard, APictureTheToolkitCannotHaveSaysWhy) {
     }
 }
 
+// Another program's flavour as the window system hands it over: its bytes arrive into a
+// buffer of the toolkit's, which here cannot grow, and the toolkit throws.
+class UnholdableData final : public QMimeData {
+public:
+    QStringList formats() const override { return {QStringLiteral("image/png")}; }
+
+protected:
+    QVariant retrieveData(const QString&, QMetaType) const override { qBadAlloc(); }
+};
+
+TEST(QtClipboard, AFlavourMemoryCannotHoldReadsAsOutOfMemory) {
+    QClipboard* toolkit = OffscreenClipboard();
+    ASSERT_NE(toolkit, nullptr);
+    toolkit->setMimeData(new UnholdableData);
+    host::QtClipboard clipboard;
+    std::vector<uint8_t> bytes{1, 2};
+    EXPECT_EQ(clipboard.ReadFlavour("image/png", &bytes), 5);
+    EXPECT_TRUE(bytes.empty());
+    host::ClipboardImage image;
+    EXPECT_EQ(clipboard.ReadConvertedImage({}, &image), 5);
+    EXPECT_TRUE(image.pixels.empty());
+}
+
 }  // namespace

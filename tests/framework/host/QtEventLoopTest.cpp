@@ -12,6 +12,8 @@
 
 #include <cstdlib>
 #include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,7 @@ public:
     void OnQuitRequest() override {
         log.push_back("quit request at tick " + std::to_string(ticks));
         if (quitOnRequest) host::GetEventLoop().Quit();
+        if (onQuit) onQuit();
     }
     void OnActivation(bool) override {}
     void OnTabletProximity(bool entering, bool eraser) override {
@@ -38,6 +41,24 @@ public:
     int ticks = 0;
     bool quitOnRequest = true;
     std::function<void(int)> onTick;
+    std::function<void()> onQuit;
+};
+
+// The failures the loop told, by code, while it lives.
+class ToldFailures {
+public:
+    ToldFailures() : previous_(host::SetEventFailureReport(&Note)) { codes().clear(); }
+    ~ToldFailures() { host::SetEventFailureReport(previous_); }
+    ToldFailures(const ToldFailures&) = delete;
+    ToldFailures& operator=(const ToldFailures&) = delete;
+    static std::vector<int32_t>& codes() {
+        static std::vector<int32_t> told;
+        return told;
+    }
+
+private:
+    static void Note(int32_t code) { codes().push_back(code); }
+    host::EventFailureReport previous_;
 };
 
 bool StartOffscreen() {
@@ -119,6 +140,38 @@ TEST(QtEventLoop, AWaitingPassHandlesWhatArrivesAndEndsWithoutEvents) {
     EXPECT_TRUE(handled);
     // Nothing pending: the wait ends by its time-out.
     host::GetEventLoop().WaitPending(1);
+}
+
+// What the program's handling of an event lets out ends that event, told once by its
+// code: the loop runs on to the program's quit.
+TEST(QtEventLoop, AnExceptionOutOfAnEventIsToldOnceAndTheLoopRunsOn) {
+    ASSERT_TRUE(StartOffscreen()) << host::GetEventLoop().GetStartError();
+    struct Row {
+        const char* name;
+        bool inQuitRequest;  // else in a tick
+        std::function<void()> fail;
+        int32_t code;
+    };
+    const Row rows[] = {
+        {"a tick short of memory", false, [] { throw std::bad_alloc(); }, 5},
+        {"a tick that fails otherwise", false, [] { throw std::runtime_error("failed"); }, 1},
+        {"a quit request short of memory", true, [] { throw std::bad_alloc(); }, 5},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ToldFailures told;
+        Recorder recorder;
+        recorder.quitOnRequest = false;
+        if (row.inQuitRequest) recorder.onQuit = row.fail;
+        recorder.onTick = [&](int tick) {
+            if (tick == 2 && row.inQuitRequest) raise(SIGTERM);
+            if (tick == 2 && !row.inQuitRequest) row.fail();
+            if (tick == 6) host::GetEventLoop().Quit();
+        };
+        host::GetEventLoop().Run(recorder);
+        EXPECT_EQ(ToldFailures::codes(), std::vector<int32_t>{row.code});
+        EXPECT_EQ(recorder.ticks, 6) << "the loop ran on";
+    }
 }
 
 }  // namespace

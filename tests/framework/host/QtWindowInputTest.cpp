@@ -12,7 +12,9 @@
 #include <QWindow>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "framework/host/events.h"
@@ -27,11 +29,15 @@ public:
     void OnExposed() override {}
     void OnPointer(const host::PointerEvent& e) override { pointers.push_back(e); }
     void OnWheel(const host::WheelEvent& e) override { wheels.push_back(e); }
-    void OnKey(const host::KeyEvent& e) override { keys.push_back(e); }
+    void OnKey(const host::KeyEvent& e) override {
+        if (onKey) onKey();
+        keys.push_back(e);
+    }
 
     std::vector<host::PointerEvent> pointers;
     std::vector<host::WheelEvent> wheels;
     std::vector<host::KeyEvent> keys;
+    std::function<void()> onKey;
 };
 
 // A window on the off-screen display and the toolkit's window behind it, to send
@@ -200,4 +206,29 @@ TEST_F(QtWindowInputTest, KeysCarryTheirKeyTextModifiersAndRepeats) {
         EXPECT_EQ(e.modifiers, c.hostModifiers);
         EXPECT_EQ(e.text, c.hostText);
     }
+}
+
+namespace {
+std::vector<int32_t> gToldFailures;
+}  // namespace
+
+// A key whose handling runs out of memory is told once as memory, and the next key
+// arrives as ever.
+TEST_F(QtWindowInputTest, AnEventWhoseHandlingRunsOutOfMemoryIsToldOnce) {
+    gToldFailures.clear();
+    const host::EventFailureReport previous =
+        host::SetEventFailureReport([](int32_t code) { gToldFailures.push_back(code); });
+    bool failing = true;
+    recorder.onKey = [&failing] {
+        if (failing) throw std::bad_alloc();
+    };
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+    Send(press);
+    failing = false;
+    QKeyEvent next(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    Send(next);
+    host::SetEventFailureReport(previous);
+    EXPECT_EQ(gToldFailures, std::vector<int32_t>{5});
+    ASSERT_EQ(recorder.keys.size(), 1u);
+    EXPECT_EQ(recorder.keys[0].key, 'A');
 }

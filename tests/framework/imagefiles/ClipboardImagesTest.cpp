@@ -76,25 +76,31 @@ TEST(ClipboardImages, TheFirstLoadedTypeHeldIsRead) {
     }
 }
 
+// Nothing to read answers 2; a clipboard memory cannot read, 5. Either way the image is
+// untouched.
 TEST(ClipboardImages, NothingToReadLeavesTheImageUntouched) {
     struct Row {
         const char* name;
         std::vector<host::ClipboardFlavour> held;
         int32_t getAnswer;
+        int32_t readAnswer;
+        zResult expected;
     };
     const Row rows[] = {
-        {"empty clipboard", {}, 0},
-        {"text only", {{"text/plain", {'a'}}}, 0},
-        {"own layer only", {{"com.Tessivar.Kelvran2.Layer", std::vector<uint8_t>(40, 1)}}, 0},
-        {"clipboard cannot be read", {{"image/png", SolidPicture("PNG", 0xFF000000u)}}, 5},
+        {"empty clipboard", {}, 0, 0, kHandledResult},
+        {"text only", {{"text/plain", {'a'}}}, 0, 0, kHandledResult},
+        {"own layer only", {{"com.Tessivar.Kelvran2.Layer", std::vector<uint8_t>(40, 1)}}, 0, 0, kHandledResult},
+        {"clipboard memory cannot read", {{"image/png", SolidPicture("PNG", 0xFF000000u)}}, 5, 0, kOutOfMemory},
+        {"picture memory cannot hold", {{"image/png", SolidPicture("PNG", 0xFF000000u)}}, 0, 5, kOutOfMemory},
     };
     for (const Row& row : rows) {
         host::FakeClipboard clipboard;
         clipboard.flavours = row.held;
         clipboard.getAnswer = row.getAnswer;
+        clipboard.readAnswer = row.readAnswer;
         CImage image(3, 2);
         static_cast<uint32_t*>(image.pixels)[0] = 0xFFABCDEFu;
-        EXPECT_EQ(GetClipboardImage(&image), kHandledResult) << row.name;
+        EXPECT_EQ(GetClipboardImage(&image), row.expected) << row.name;
         EXPECT_EQ(image.width, 3) << row.name;
         EXPECT_EQ(image.height, 2) << row.name;
         EXPECT_EQ(ClipboardPixelAt(image, 0, 0), 0xFFABCDEFu) << row.name;

@@ -391,6 +391,44 @@ TEST(SystemLayerClipboard, APictureTheToolkitCouldNotHaveIsToldOnceWhy) {
     }
 }
 
+// A paste that memory cannot read, wherever it runs short, is told once as memory, not as
+// a picture of a kind the program cannot read; the painting stays as it was.
+TEST(SystemLayerClipboard, APasteShortOfMemoryIsToldOnceAsMemory) {
+    const std::vector<uint8_t> png = SolidPicture("PNG", 0xFF204060u, 40, 30);
+    struct Row {
+        const char* name;
+        std::vector<host::ClipboardFlavour> held;
+        int32_t getAnswer;
+        int32_t readAnswer;
+    };
+    const Row rows[] = {
+        {"the picture's bytes", {{"image/png", png}}, 0, 5},
+        {"the list of types", {{"image/png", png}}, 5, 0},
+        {"the own layer's bytes, no picture beside", {{kLayerClipboardType, SkyLayerBytes()}}, 0, 5},
+        {"the own layer's bytes and the picture's", {{kLayerClipboardType, SkyLayerBytes()}, {"image/png", png}}, 0, 5},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        host::FakeAlert alert;
+        LayerClipboardFixture f;
+        f.Build("a");
+        zCStringTable& table = f.app.stringTable;
+        (void)table.AddString(kResultTitleBaseId + kOutOfMemory, zCString(u"No memory."), zCString(u""));
+        (void)table.AddString(kPasteFailedStringId, zCString(u"Not pasted."), zCString(u""));
+        (void)table.AddString(kPastedDamagedTitleStringId, zCString(u"Unread."), zCString(u""));
+        (void)table.AddString(kPastedUnsupportedStringId, zCString(u"Not supported."), zCString(u""));
+        f.clipboard.flavours = row.held;
+        f.clipboard.getAnswer = row.getAnswer;
+        f.clipboard.readAnswer = row.readAnswer;
+        EXPECT_EQ(f.layers.PasteLayer(f.manager), kOutOfMemory);
+        EXPECT_EQ(f.Shape(), "a");
+        EXPECT_EQ(f.pasted, nullptr);
+        ASSERT_EQ(alert.shown.size(), 1u);
+        EXPECT_EQ(alert.shown[0].title, "No memory.");
+        EXPECT_EQ(alert.shown[0].text, "Not pasted.");
+    }
+}
+
 TEST(SystemLayerClipboard, ADamagedImageGivesTheLoadersCode) {
     LayerClipboardFixture f;
     f.Build("a");
