@@ -154,18 +154,30 @@ protected:
 
 // ---- collections on disk ----
 
-TEST_F(PickerFixture, FirstRunMakesTheFoldersAndListsTheDefaultFirst) {
+// A first run makes the user's stencil folder and the default collection in it, listed
+// first; the program's own stencil folder, missing (a damaged install), is not made: the
+// program writes nothing into its own folder. Shown again, the default collection is
+// listed once, its pictures after the ruler.
+TEST_F(PickerFixture, FirstRunMakesTheDefaultCollectionAmongTheUsersStencils) {
     CKV3FrisketPicker* picker = ShowPicker();
     ASSERT_NE(picker, nullptr);
-    EXPECT_TRUE(fs::is_directory(AppStencils()));
-    EXPECT_TRUE(fs::is_directory(UserStencils()));
-    EXPECT_TRUE(fs::is_directory(AppStencils() + "/Basic Shapes"));
+    EXPECT_FALSE(fs::exists(AppStencils()));
+    EXPECT_TRUE(fs::is_directory(UserStencils() + "/Basic Shapes"));
     EXPECT_EQ(CollectionNames(), (std::vector<std::string>{"Basic Shapes", "Stencils"}));
     ASSERT_EQ(picker->userFolders.size, 2);
-    // The user stencil folder belongs to the stencil folder's own collection.
+    EXPECT_EQ(PickerUtf8(picker->collections.data[0]->GetPath()), UserStencils() + "/Basic Shapes/");
     EXPECT_EQ(picker->userFolders.data[0], nullptr);
+    // The user stencil folder belongs to the stencil folder's own collection.
     ASSERT_NE(picker->userFolders.data[1], nullptr);
     EXPECT_EQ(PickerUtf8(picker->userFolders.data[1]->GetPath()), UserStencils() + "/");
+
+    WritePickerPng(UserStencils() + "/Basic Shapes/Leaf.png");
+    (void)picker->Hide(0, 0, 0, 0);
+    ASSERT_EQ(ShowPicker(), picker);
+    EXPECT_EQ(CollectionNames(), (std::vector<std::string>{"Basic Shapes", "Stencils"}));
+    ASSERT_EQ(picker->SelectCollection(0, 0), kSuccess);
+    EXPECT_EQ(PickerFileNames(*picker), (std::vector<std::string>{"ruler", "Leaf.png", "+"}));
+    EXPECT_FALSE(fs::exists(AppStencils()));
 }
 
 // The picker's title speaks the interface language.
