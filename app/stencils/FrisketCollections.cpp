@@ -290,14 +290,11 @@ zResult CKV3FrisketPicker::ImportStencilFile(int32_t index) {
         target = prepared;
     }
     if (!target) target = collections.data[index];
+    ClearFileWriteError();
     const zResult copied = CopyFileToFolder(file, *target, true);
     if (copied == kHandledResult) return kSuccess;
-    if (copied == kStreamError || copied == kFileExists) {
-        ReportAppError(kStreamError, picker::kTextCopyFailed);
-        return kSuccess;
-    }
     if (copied != kSuccess) {
-        ReportAppError(kStreamError, picker::kTextImportFailed);
+        ReportCopyProblem(copied, file, picker::kTextCopyFailed);
         return kSuccess;
     }
     return SelectCollection(selection, 1);

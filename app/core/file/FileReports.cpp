@@ -47,7 +47,7 @@ constexpr zResult kFileWriteTitle = 12;
 constexpr uint32_t kReasonIds[] = {0xB2D06148, 0xB2D06145, 0xB2D06146, 0xB2D06143, kOtherLanguageId,
                                    0xB2D06144, 0xB2D06147, 0xB2D06149, 0xB2D06170, 0xB2D06171,
                                    0xB2D061A1, 0xB2D061A8, 0xB2D06172, 0xB2D06280,
-                                   0xB2D06281, 0xB2D062D1};
+                                   0xB2D06281, 0xB2D062D1, 0xB2D06332, 0xB2D06333};
 
 // The file's path as the system spells it (the file need not exist).
 std::string SystemPath(const zCBasePath& file) { return file.GetPathString().ToUTF8(); }
@@ -189,6 +189,39 @@ void ReportFileProblem(zResult code, const zCBasePath& file, bool writing, FileP
     const zCString text = FileProblemText(file, writing, problem, code);
     // The alert's title says what could not be done; the text says which file and why.
     Tell(writing ? kFileWriteTitle : kFileOpenTitle, code, text);
+}
+
+FileProblem CopyProblem(zResult result) {
+    switch (result) {
+        case kFileExists: return FileProblem::kNameTaken;
+        case kPathNameError: return FileProblem::kNoFolder;
+        case kFileNotFound: return FileProblem::kMissing;
+        case kOutOfMemory: return FileProblem::kNoMemory;
+        default: break;
+    }
+    const FileProblem problem = ProblemOf(LastFileWriteError());
+    return problem == FileProblem::kUnknown && result == kStreamError ? FileProblem::kWriteError : problem;
+}
+
+void ReportCopyProblem(zResult result, const zCBasePath& file, uint32_t textId) {
+    const FileProblem problem = CopyProblem(result);
+    zCString text = PresetStringField(textId);
+    // The reason first: a file's name may itself hold "^2".
+    text.Replace(zCString(u"^2"), ReasonText(problem, result));
+    text.Replace(zCString(u"^1"), ShownName(file));
+    // "The file already exists.", "The folder could not be found.", "The file could not
+    // be found.", "There is not enough memory.", "The disk is full.", else "The file could
+    // not be written.".
+    zResult title = kFileWriteTitle;
+    switch (problem) {
+        case FileProblem::kNameTaken: title = 14; break;
+        case FileProblem::kNoFolder: title = 15; break;
+        case FileProblem::kMissing: title = 9; break;
+        case FileProblem::kNoMemory: title = kOutOfMemory; break;
+        case FileProblem::kDiskFull: title = 7; break;
+        default: break;
+    }
+    Tell(title, result, text);
 }
 
 FileProblem PaintingOpenProblem(const zCBasePath& file, zResult result) {

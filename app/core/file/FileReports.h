@@ -29,6 +29,8 @@ enum class FileProblem {
     kTooLargeForTracing,  // a picture larger than a tracing image holds
     kDecodeTooLarge,  // a picture whose decoder would take more memory than pictures may
     kNameNotText,     // a file whose name is not UTF-8 text: no path the program spells reaches it
+    kNameTaken,       // a copy's name already taken in the folder it goes into
+    kNoFolder,        // a copy's folder missing, or something other than a folder in its place
 };
 
 // Why reading failed: a missing or unreadable file (one missing because the name the
@@ -46,6 +48,14 @@ void ReportFileProblem(zResult code, const zCBasePath& file, bool writing, FileP
 // its header says (no painting file, another language's, or a damaged painting); 12
 // from a painting file tells pictures beyond their budget.
 FileProblem PaintingOpenProblem(const zCBasePath& file, zResult result);
+// Why copying a file into a folder failed, from CopyPath's result: the name taken there,
+// the folder missing or no folder, the file gone, else what the system said of the
+// writing (a full disk, no permission), memory.
+FileProblem CopyProblem(zResult result);
+// The alert of a copy of the file that failed (CopyPath's result): the text `textId`
+// with the file's name for ^1 and CopyProblem's reason for ^2, under a title that says
+// the same in brief.
+void ReportCopyProblem(zResult result, const zCBasePath& file, uint32_t textId);
 // Why an image file could not be read: the file system's reason first, then memory,
 // then a picture larger than what it is opened as holds (12, as the weighings and the
 // doors answer it) told as `tooLarge`, else a type the program cannot read or a damaged
