@@ -47,7 +47,8 @@ constexpr zResult kFileWriteTitle = 12;
 constexpr uint32_t kReasonIds[] = {0xB2D06148, 0xB2D06145, 0xB2D06146, 0xB2D06143, kOtherLanguageId,
                                    0xB2D06144, 0xB2D06147, 0xB2D06149, 0xB2D06170, 0xB2D06171,
                                    0xB2D061A1, 0xB2D061A8, 0xB2D06172, 0xB2D06280,
-                                   0xB2D06281, 0xB2D062D1, 0xB2D06332, 0xB2D06333};
+                                   0xB2D06281, 0xB2D062D1, 0xB2D06332, 0xB2D06333,
+                                   0xB2D06330, 0xB2D06331};
 
 // The file's path as the system spells it (the file need not exist).
 std::string SystemPath(const zCBasePath& file) { return file.GetPathString().ToUTF8(); }
@@ -144,7 +145,11 @@ FileProblem ReadProblem(const zCBasePath& file, zResult result, FileProblem foun
         if (error == ENOENT && NameNotText(path)) return FileProblem::kNameNotText;
         return ProblemOf(error);
     }
+    struct stat info {};
+    const bool looked = ::fstat(fd, &info) == 0;
     ::close(fd);
+    if (looked && S_ISDIR(info.st_mode)) return FileProblem::kFolder;
+    if (looked && !S_ISREG(info.st_mode)) return FileProblem::kNotRegular;
     // An object that could not be made is memory's doing too.
     if (result == kOutOfMemory || result == kCreateObjectError) return FileProblem::kNoMemory;
     return found;

@@ -31,10 +31,13 @@ enum class FileProblem {
     kNameNotText,     // a file whose name is not UTF-8 text: no path the program spells reaches it
     kNameTaken,       // a copy's name already taken in the folder it goes into
     kNoFolder,        // a copy's folder missing, or something other than a folder in its place
+    kFolder,          // a folder where a file is read
+    kNotRegular,      // a FIFO, a device or a socket where a file is read: never waited on
 };
 
 // Why reading failed: a missing or unreadable file (one missing because the name the
-// user gave it was not UTF-8 text told so), memory, else what the reader found.
+// user gave it was not UTF-8 text told so), a folder or another thing that is no regular
+// file, memory, else what the reader found.
 FileProblem ReadProblem(const zCBasePath& file, zResult result, FileProblem found);
 // Why writing failed: what the system said when the write, sync, close or rename failed
 // (a full disk, no permission, an error of the device), else a missing or unwritable

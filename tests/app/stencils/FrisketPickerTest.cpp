@@ -42,6 +42,7 @@
 #include "tests/app/stencils/PickerPaneFactory.h"
 #include "tests/support/DiskFull.h"
 #include "tests/support/FakeAppFolders.h"
+#include "tests/support/FifoWatch.h"
 #include "tests/support/FileTypeRegistryScope.h"
 #include "tests/support/PaneHarness.h"
 #include "tests/support/PictureBytes.h"
@@ -183,6 +184,20 @@ TEST_F(PickerFixture, FirstRunMakesTheDefaultCollectionAmongTheUsersStencils) {
     ASSERT_EQ(picker->SelectCollection(0, 0), kSuccess);
     EXPECT_EQ(PickerFileNames(*picker), (std::vector<std::string>{"ruler", "Leaf.png", "+"}));
     EXPECT_FALSE(fs::exists(AppStencils()));
+}
+
+// A FIFO named like a picture in a collection is passed over without waiting for a
+// program to write into it: the grid lists the pictures beside it.
+TEST_F(PickerFixture, AFifoInACollectionIsPassedOverWithoutWaiting) {
+    fs::create_directories(UserStencils() + "/Basic Shapes");
+    WritePickerPng(UserStencils() + "/Basic Shapes/Leaf.png");
+    FifoWatch fifo(UserStencils() + "/Basic Shapes/trap.png");
+    ASSERT_TRUE(fifo.Made());
+    CKV3FrisketPicker* picker = ShowPicker();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_EQ(picker->SelectCollection(picker->FindCollectionByName(zCString(u"Basic Shapes")), 0), kSuccess);
+    EXPECT_EQ(PickerFileNames(*picker), (std::vector<std::string>{"ruler", "Leaf.png", "+"}));
+    EXPECT_EQ(fifo.Releases(), 0) << "the listing waited on the FIFO";
 }
 
 // The picker's title speaks the interface language.
