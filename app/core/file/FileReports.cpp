@@ -43,6 +43,12 @@ constexpr uint32_t kCopyUnmarkedId = 0xB2D0627A;
 // The alert titles "The file could not be opened." and "The file could not be written.".
 constexpr zResult kFileOpenTitle = 10;
 constexpr zResult kFileWriteTitle = 12;
+// "The disk is full.", "The file could not be found.", "The file already exists." and
+// "The folder could not be found.".
+constexpr zResult kDiskFullTitle = 7;
+constexpr zResult kFileMissingTitle = 9;
+constexpr zResult kFileExistsTitle = 14;
+constexpr zResult kFolderMissingTitle = 15;
 // The reasons, in the order of FileProblem from kMissing on.
 constexpr uint32_t kReasonIds[] = {0xB2D06148, 0xB2D06145, 0xB2D06146, 0xB2D06143, kOtherLanguageId,
                                    0xB2D06144, 0xB2D06147, 0xB2D06149, 0xB2D06170, 0xB2D06171,
@@ -214,16 +220,13 @@ void ReportCopyProblem(zResult result, const zCBasePath& file, uint32_t textId) 
     // The reason first: a file's name may itself hold "^2".
     text.Replace(zCString(u"^2"), ReasonText(problem, result));
     text.Replace(zCString(u"^1"), ShownName(file));
-    // "The file already exists.", "The folder could not be found.", "The file could not
-    // be found.", "There is not enough memory.", "The disk is full.", else "The file could
-    // not be written.".
     zResult title = kFileWriteTitle;
     switch (problem) {
-        case FileProblem::kNameTaken: title = 14; break;
-        case FileProblem::kNoFolder: title = 15; break;
-        case FileProblem::kMissing: title = 9; break;
+        case FileProblem::kNameTaken: title = kFileExistsTitle; break;
+        case FileProblem::kNoFolder: title = kFolderMissingTitle; break;
+        case FileProblem::kMissing: title = kFileMissingTitle; break;
         case FileProblem::kNoMemory: title = kOutOfMemory; break;
-        case FileProblem::kDiskFull: title = 7; break;
+        case FileProblem::kDiskFull: title = kDiskFullTitle; break;
         default: break;
     }
     Tell(title, result, text);
