@@ -92,8 +92,9 @@ bool CKV3FrisketPicker::IsShippedCollection(const zCFolderRef& folder) {
 
 zResult CKV3FrisketPicker::ScanCollections() {
     FreeFolderLists();
+    // The program's own folder is only read: a missing one (a damaged install) stays
+    // missing, and the user's folder holds what would have been made there.
     const zCString name = Text(picker::kTextStencilFolder);
-    if (!RelativeFolderExists(name, 0)) (void)CreateRelativeFolder(name, 0);
     zCFolderRef appFolder;
     (void)appFolder.SetRelative(name, 0);
 
@@ -114,25 +115,18 @@ zResult CKV3FrisketPicker::ScanCollections() {
     for (int32_t i = 0; i < subFolders.size; ++i)
         if (collections.Add(subFolders.data[i]) != kSuccess) delete subFolders.data[i];
 
-    // The default collection goes first; it is made when missing.
+    // The default collection goes first.
     const zCString defaultName = Text(picker::kTextDefaultCollection);
-    int32_t found = -1;
-    for (int32_t i = 0; i < collections.size && found < 0; ++i)
-        if (Same(collections.data[i]->GetName(), defaultName)) found = i;
+    const auto findDefault = [&] {
+        for (int32_t i = 0; i < collections.size; ++i)
+            if (Same(collections.data[i]->GetName(), defaultName)) return i;
+        return -1;
+    };
+    const int32_t found = findDefault();
     if (found > 0) {
         zCFolderRef* moved = collections.data[found];
         collections.RemoveAt(found, 1);
         (void)collections.InsertAt(0, moved);
-    } else if (found < 0 && defaultName.Length() > 0) {
-        zCString relative = name;
-        relative += u":";
-        relative += defaultName;
-        auto* made = new zCFolderRef();
-        if (made->SetRelative(relative, 0) == kSuccess && CreateFolder(*made) == kSuccess &&
-            collections.InsertAt(0, made) == kSuccess) {
-            made = nullptr;
-        }
-        delete made;
     }
     for (int32_t i = 0; i < collections.size; ++i) (void)userFolders.Add(nullptr);
     if (userFolders.size != collections.size) {
@@ -141,6 +135,12 @@ zResult CKV3FrisketPicker::ScanCollections() {
     }
 
     if (!userUsable) return kSuccess;
+    // Missing from the program's folder, the default collection is the user's folder of
+    // its name, made when missing; the scan below lists it among the user's collections.
+    if (found < 0 && defaultName.Length() > 0) {
+        zCFolderRef made(user);
+        if (made.Append(defaultName) == kSuccess) (void)CreateFolder(made);  // not made: no default collection
+    }
     const zCString userName = user.GetName();
     for (int32_t i = 0; i < collections.size; ++i) {
         if (!SameNoCase(collections.data[i]->GetName(), userName)) continue;
@@ -170,6 +170,10 @@ zResult CKV3FrisketPicker::ScanCollections() {
             collections.RemoveAt(collections.size - 1, 1);
             delete sub;
         }
+    }
+    if (const int32_t own = found < 0 ? findDefault() : -1; own > 0) {
+        std::rotate(collections.data, collections.data + own, collections.data + own + 1);
+        std::rotate(userFolders.data, userFolders.data + own, userFolders.data + own + 1);
     }
     return kSuccess;
 }
@@ -286,14 +290,11 @@ zResult CKV3FrisketPicker::ImportStencilFile(int32_t index) {
         target = prepared;
     }
     if (!target) target = collections.data[index];
+    ClearFileWriteError();
     const zResult copied = CopyFileToFolder(file, *target, true);
     if (copied == kHandledResult) return kSuccess;
-    if (copied == kStreamError || copied == kFileExists) {
-        ReportAppError(kStreamError, picker::kTextCopyFailed);
-        return kSuccess;
-    }
     if (copied != kSuccess) {
-        ReportAppError(kStreamError, picker::kTextImportFailed);
+        ReportCopyProblem(copied, file, picker::kTextCopyFailed);
         return kSuccess;
     }
     return SelectCollection(selection, 1);

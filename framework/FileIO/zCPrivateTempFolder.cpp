@@ -12,6 +12,7 @@
 #include <mutex>
 #include <set>
 
+#include "framework/FileIO/zCocoaFileIO.h"
 #include "framework/core/stream/zCFile.h"
 
 namespace {
@@ -92,25 +93,6 @@ void DeleteFilesIn(int folder) {
     }
     ::closedir(dir);
     ::unlinkat(folder, zCPrivateTempFolder::kMadeMark, 0);
-}
-
-// Copies what is left of `from` into `to`: whether all of it was written.
-bool CopyAll(int from, int to) {
-    char buffer[16384];
-    for (;;) {
-        const ssize_t got = ::read(from, buffer, sizeof buffer);
-        if (got == 0) return true;
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(to, buffer + done, static_cast<size_t>(got - done));
-            if (put < 0 && errno == EINTR) continue;
-            if (put <= 0) return false;
-            done += put;
-        }
-    }
 }
 
 // Makes the folder's new entries last through a crash; a folder that cannot be synced
@@ -274,7 +256,7 @@ zResult zCPrivateTempFolder::MoveFileOut(const zCString& name, const std::string
         ::close(source);
         return kStreamError;
     }
-    bool written = CopyAll(source, out) && ::fsync(out) == 0;
+    bool written = CocoaCopyRest(source, out) && ::fsync(out) == 0;
     if (!written) error_ = errno != 0 ? errno : EIO;
     ::close(source);
     if (::close(out) != 0 && written) {

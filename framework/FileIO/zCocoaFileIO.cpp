@@ -4,6 +4,7 @@
 #include <mntent.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -64,10 +65,37 @@ bool Inside(const fs::path& folder, const fs::path& path) {
     return true;
 }
 
-bool CopyTree(const fs::path& source, const fs::path& target) {
+// Links inside a folder copy as links, so that one leading back up the tree ends the copy.
+std::error_code CopyTree(const fs::path& source, const fs::path& target) {
     std::error_code error;
     fs::copy(source, target, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
-    return !error;
+    return error;
+}
+
+// Copies a regular file's bytes to a new file of its permissions; the system's error
+// number of a failure (the partial file removed), else 0.
+int CopyRegularFile(const fs::path& from, const fs::path& to) {
+    const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (source < 0) return errno;
+    struct stat info {};
+    const bool looked = ::fstat(source, &info) == 0;
+    if (!looked || !S_ISREG(info.st_mode)) {
+        const int error = looked ? EINVAL : errno;
+        ::close(source);
+        return error;
+    }
+    const int target = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 07777);
+    if (target < 0) {
+        const int error = errno;
+        ::close(source);
+        return error;
+    }
+    errno = 0;
+    int error = CocoaCopyRest(source, target) ? 0 : (errno != 0 ? errno : EIO);
+    ::close(source);
+    if (::close(target) != 0 && error == 0) error = errno;
+    if (error != 0) ::unlink(to.c_str());
+    return error;
 }
 
 zCString TextOf(const std::string& utf8) {
@@ -89,14 +117,68 @@ char16_t* NewUnits(const zCString& text) {
 int32_t LoadCocoa() { return 1; }
 
 int32_t CocoaCopyPath(const char16_t* source, int32_t sourceCount, const char16_t* target, int32_t targetCount,
-                      bool failIfExists) {
+                      bool failIfExists, int* why) {
     (void)failIfExists;  // the copy never replaces: an existing target always fails
+    int ignored = 0;
+    int& error = why ? *why : ignored;
+    error = EINVAL;
     fs::path from, to;
     if (!SystemPath(source, sourceCount, &from) || !SystemPath(target, targetCount, &to)) return 0;
-    if (Occupied(to) || !Exists(from)) return 0;
+    if (!Exists(from)) {
+        error = ENOENT;
+        return 0;
+    }
+    if (Occupied(to)) {
+        error = EEXIST;
+        return 0;
+    }
+    std::error_code status;
+    if (!fs::is_directory(Resolved(to).parent_path(), status)) {
+        error = ENOTDIR;
+        return 0;
+    }
     // A folder copied into itself would copy its own copy without end.
     if (Inside(from, to)) return 0;
-    return CopyTree(from, to) ? 1 : 0;
+    // A link named as the source is copied as what it names: a link copied would name
+    // nothing from its new folder, or a file outside it.
+    if (fs::is_symlink(from, status)) {
+        std::error_code resolved;
+        from = fs::canonical(from, resolved);
+        if (resolved) {
+            error = resolved.value();
+            return 0;
+        }
+    }
+    if (fs::is_regular_file(from, status)) {
+        // Copied by hand, so that a failure keeps the system's reason (a full disk).
+        error = CopyRegularFile(from, to);
+        return error == 0 ? 1 : 0;
+    }
+    const std::error_code copied = CopyTree(from, to);
+    error = copied.value();
+    if (!copied) return 1;
+    // What the failed copy made is its own: nothing had the target before.
+    std::error_code removed;
+    fs::remove_all(to, removed);
+    return 0;
+}
+
+bool CocoaCopyRest(int from, int to) {
+    char buffer[16384];
+    for (;;) {
+        const ssize_t got = ::read(from, buffer, sizeof buffer);
+        if (got == 0) return true;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(to, buffer + done, static_cast<size_t>(got - done));
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) return false;
+            done += put;
+        }
+    }
 }
 
 int32_t CocoaPathInside(const char16_t* folder, int32_t folderCount, const char16_t* path, int32_t pathCount) {
@@ -160,7 +242,7 @@ int32_t CocoaMovePath(const char16_t* source, int32_t sourceCount, const char16_
         if (::rename(from.c_str(), to.c_str()) == 0) return 1;
     }
     if (errno != EXDEV) return 0;
-    if (!CopyTree(from, to)) {
+    if (CopyTree(from, to)) {
         std::error_code error;
         fs::remove_all(to, error);
         return 0;

@@ -21,12 +21,19 @@
 // Nothing to load on this system; answers 1.
 int32_t LoadCocoa();
 
-// Copies a file or a folder tree. 0 when the source is missing, when the target lies
-// inside the source folder (nothing is written), or when the target exists (with
-// failIfExists set, and also without it: an existing target is never replaced or
-// merged into).
+// Copies a file or a folder tree; a link named as the source is copied as the file or
+// folder it names, links inside a folder as links. 0 when the source is missing, when
+// the target exists (with failIfExists set, and also without it: an existing target is
+// never replaced or merged into), when the target's folder is missing or no folder, when
+// the target lies inside the source folder (nothing is written for these), or when the
+// copy fails. `why`, when given, gets the system's error number of a failure: ENOENT,
+// EEXIST, ENOTDIR and EINVAL for those in that order, else the copy's own (ENOSPC,
+// EACCES...); 0 after a copy.
 int32_t CocoaCopyPath(const char16_t* source, int32_t sourceCount, const char16_t* target, int32_t targetCount,
-                      bool failIfExists);
+                      bool failIfExists, int* why = nullptr);
+// Copies what is left of the open file `from` into the open file `to`: whether all of it
+// was written; errno says why not.
+bool CocoaCopyRest(int from, int to);
 // 1 when the path is the folder itself or lies beneath it, once the links on the way to
 // each are followed; the path need not exist.
 int32_t CocoaPathInside(const char16_t* folder, int32_t folderCount, const char16_t* path, int32_t pathCount);

@@ -1,8 +1,11 @@
 #include "framework/FileIO/zFileOperations.h"
 
+#include <cerrno>
+
 #include "framework/FileIO/zAppFolders.h"
 #include "framework/FileIO/zCocoaFileIO.h"
 #include "framework/FileIO/zPathConversion.h"
+#include "framework/core/stream/zCFile.h"
 
 namespace {
 
@@ -51,8 +54,20 @@ zResult DeletePath(const zCString& path) {
 }
 
 zResult CopyPath(const zCString& source, const zCString& target, bool failIfExists) {
-    return CocoaCopyPath(source.Data(), source.Length(), target.Data(), target.Length(), failIfExists) ? kSuccess
-                                                                                                       : kBadParameter;
+    int why = 0;
+    if (CocoaCopyPath(source.Data(), source.Length(), target.Data(), target.Length(), failIfExists, &why)) return kSuccess;
+    switch (why) {
+        case ENOENT: return kFileNotFound;
+        case EEXIST: return kFileExists;
+        case ENOTDIR: return kPathNameError;
+        case EINVAL: return kBadParameter;
+        case ENOMEM: return kOutOfMemory;
+        default:
+            // The writing failed: the caller tells the system's reason (a full disk, no
+            // permission) as a failed write's.
+            NoteFileWriteError(why);
+            return kStreamError;
+    }
 }
 
 zResult MovePath(const zCString& source, const zCString& target) {

@@ -1,9 +1,9 @@
 #pragma once
 // Testing, creating, deleting, copying, moving and listing files and folders named by
 // path objects. The file-manager bridge's yes/no answers become result codes here:
-// deleting fails with 16, copying and moving with 6, making a folder with 24. A file
-// object is a file reference or a relative file (tested and acted on at its resolved
-// path); every operation on files exists for both.
+// deleting fails with 16, moving with 6, making a folder with 24, copying with a code
+// for its reason (CopyPath). A file object is a file reference or a relative file
+// (tested and acted on at its resolved path); every operation on files exists for both.
 
 #include "framework/FileIO/zCFRef.h"
 #include "framework/FileIO/zCFRelative.h"
@@ -14,8 +14,11 @@
 // Removes a file, or a folder with everything in it: 0, also when nothing is there; 16
 // when the removal fails.
 zResult DeletePath(const zCString& path);
-// 0 when copied; 6 when the source is missing, the target exists or lies inside the
-// source folder, or the copy fails. An existing target is never replaced.
+// 0 when copied (a link named as the source copied as what it names); 9 when the source
+// is missing, 18 when something has the target (an existing target is never replaced),
+// 19 when the target's folder is missing or no folder, 6 when the target lies inside the
+// source folder, 5 for memory; 16 when the writing fails, its system error noted as the
+// last file write error (LastFileWriteError), and nothing left at the target.
 zResult CopyPath(const zCString& source, const zCString& target, bool failIfExists);
 // 0 when moved; 6 when the target exists, the source is missing or the move fails.
 zResult MovePath(const zCString& source, const zCString& target);
@@ -46,7 +49,7 @@ zResult DeleteRelativeFile(const zCString& relative);
 // The file of that name inside the folder; 16 when no reference can be made.
 zResult DeleteFolderFile(const zCFolderRef& folder, const zCString& name);
 
-// ---- copy and move: 0, or 6 as CopyPath / MovePath ----
+// ---- copy and move: 0, or a failure as CopyPath / MovePath ----
 zResult CopyFile(const zCFRef& source, const zCFRef& target, bool failIfExists);
 zResult CopyFile(const zCFRelative& source, const zCFRelative& target, bool failIfExists);
 zResult MoveFile(const zCFRef& source, const zCFRef& target);

@@ -1,12 +1,15 @@
 // The stencil picker in the real program on a virtual display: F opens it, a press on the
 // default collection lists its shapes, and a shape dragged out onto the canvas lies there
-// as a stencil once the button is up; the wheel scrolls its grid and Escape closes it.
+// as a stencil once the button is up; the wheel scrolls its grid and Escape closes it. A
+// FIFO among the user's shapes holds nothing up.
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "tests/e2e/XvfbSession.h"
+#include "tests/support/FifoWatch.h"
 
 namespace {
 
@@ -101,6 +104,32 @@ TEST(KelvranStencilPicker, TheWheelScrollsTheGridAndEscapeClosesThePicker) {
         int status = -1;
         ASSERT_TRUE(session.TerminateDiscarding(&status)) << session.Log();
     }
+}
+
+// A FIFO named like a picture among the user's Basic Shapes, into which no program
+// writes, is passed over without waiting on it: F opens the picker on the default
+// collection, and Ctrl+Q then quits.
+TEST(KelvranStencilPicker, AFifoAmongTheUsersShapesHoldsNothingUp) {
+    XvfbSession session("kelvran-stencil-picker-fifo");
+    const std::string shapes = session.Folder() + "/data/Kelvran Painter/Resources/Stencils/Basic Shapes";
+    std::error_code made;
+    ASSERT_TRUE(std::filesystem::create_directories(shapes, made)) << made.message();
+    FifoWatch fifo(shapes + "/trap.png");
+    ASSERT_TRUE(fifo.Made());
+    std::string why;
+    ASSERT_TRUE(session.Open(&why)) << why;
+    const auto [left, top] = KelvranLayout(session.WindowGeometry()).StencilPicker();
+    const std::string closed = session.Screenshot("fifo-closed");
+    ASSERT_FALSE(closed.empty());
+    ASSERT_EQ(session.Key("f"), 0) << session.Log();
+    const std::string open = session.Screenshot("fifo-open");
+    ASSERT_FALSE(open.empty());
+    // The picker's collection list and grid stand where the canvas was.
+    EXPECT_GT(session.DifferingPixels(closed, open, XvfbSession::Geometry{left, top, 300, 200}), 1000) << open;
+    ASSERT_EQ(session.Run({"xdotool", "key", "ctrl+q"}), 0) << session.Log();
+    EXPECT_TRUE(XvfbSession::WaitFor([&] { return !session.IsRunning(); }, 15.0)) << session.Log();
+    EXPECT_EQ(session.ExitStatus(), 0) << session.Log();
+    EXPECT_EQ(fifo.Releases(), 0) << "the program waited on the FIFO\n" << session.Log();
 }
 
 }  // namespace

@@ -43,12 +43,19 @@ constexpr uint32_t kCopyUnmarkedId = 0xB2D0627A;
 // The alert titles "The file could not be opened." and "The file could not be written.".
 constexpr zResult kFileOpenTitle = 10;
 constexpr zResult kFileWriteTitle = 12;
+// "The disk is full.", "The file could not be found.", "The file already exists." and
+// "The folder could not be found.".
+constexpr zResult kDiskFullTitle = 7;
+constexpr zResult kFileMissingTitle = 9;
+constexpr zResult kFileExistsTitle = 14;
+constexpr zResult kFolderMissingTitle = 15;
 // The reasons, in the order of FileProblem from kMissing on.
 constexpr uint32_t kReasonIds[] = {0xB2D06148, 0xB2D06145, 0xB2D06146, 0xB2D06143, kOtherLanguageId,
                                    0xB2D06144, 0xB2D06147, 0xB2D06149, 0xB2D06170, 0xB2D06171,
                                    0xB2D061A1, 0xB2D061A8, 0xB2D06172, 0xB2D06280,
                                    0xB2D06281, 0xB2D062D1, 0xB2D06320, 0xB2D06321,
-                                   0xB2D06322, 0xB2D06323};
+                                   0xB2D06322, 0xB2D06323, 0xB2D06332, 0xB2D06333,
+                                   0xB2D06330, 0xB2D06331};
 
 // The file's path as the system spells it (the file need not exist).
 std::string SystemPath(const zCBasePath& file) { return file.GetPathString().ToUTF8(); }
@@ -147,7 +154,11 @@ FileProblem ReadProblem(const zCBasePath& file, zResult result, FileProblem foun
         if (error == ENOENT && NameNotText(path)) return FileProblem::kNameNotText;
         return ProblemOf(error);
     }
+    struct stat info {};
+    const bool looked = ::fstat(fd, &info) == 0;
     ::close(fd);
+    if (looked && S_ISDIR(info.st_mode)) return FileProblem::kFolder;
+    if (looked && !S_ISREG(info.st_mode)) return FileProblem::kNotRegular;
     // An object that could not be made is memory's doing too.
     if (result == kOutOfMemory || result == kCreateObjectError) return FileProblem::kNoMemory;
     return found;
@@ -198,6 +209,36 @@ void ReportFileProblem(zResult code, const zCBasePath& file, bool writing, FileP
     const zCString text = FileProblemText(file, writing, problem, code);
     // The alert's title says what could not be done; the text says which file and why.
     Tell(writing ? kFileWriteTitle : kFileOpenTitle, code, text);
+}
+
+FileProblem CopyProblem(zResult result) {
+    switch (result) {
+        case kFileExists: return FileProblem::kNameTaken;
+        case kPathNameError: return FileProblem::kNoCopyFolder;
+        case kFileNotFound: return FileProblem::kMissing;
+        case kOutOfMemory: return FileProblem::kNoMemory;
+        default: break;
+    }
+    const FileProblem problem = ProblemOf(LastFileWriteError());
+    return problem == FileProblem::kUnknown && result == kStreamError ? FileProblem::kWriteError : problem;
+}
+
+void ReportCopyProblem(zResult result, const zCBasePath& file, uint32_t textId) {
+    const FileProblem problem = CopyProblem(result);
+    zCString text = PresetStringField(textId);
+    // The reason first: a file's name may itself hold "^2".
+    text.Replace(zCString(u"^2"), ReasonText(problem, result));
+    text.Replace(zCString(u"^1"), ShownName(file));
+    zResult title = kFileWriteTitle;
+    switch (problem) {
+        case FileProblem::kNameTaken: title = kFileExistsTitle; break;
+        case FileProblem::kNoCopyFolder: title = kFolderMissingTitle; break;
+        case FileProblem::kMissing: title = kFileMissingTitle; break;
+        case FileProblem::kNoMemory: title = kOutOfMemory; break;
+        case FileProblem::kDiskFull: title = kDiskFullTitle; break;
+        default: break;
+    }
+    Tell(title, result, text);
 }
 
 FileProblem PaintingOpenProblem(const zCBasePath& file, zResult result) {

@@ -33,10 +33,15 @@ enum class FileProblem {
     kNoFolder,          // a save into a folder that does not exist
     kFolderThere,       // a save onto a name a folder has
     kNotRegularFile,    // a save onto a name something other than a file or folder has
+    kNameTaken,       // a copy's name already taken in the folder it goes into
+    kNoCopyFolder,    // a copy's folder missing, or something other than a folder in its place
+    kFolder,          // a folder where a file is read
+    kNotRegular,      // a FIFO, a device or a socket where a file is read: never waited on
 };
 
 // Why reading failed: a missing or unreadable file (one missing because the name the
-// user gave it was not UTF-8 text told so), memory, else what the reader found.
+// user gave it was not UTF-8 text told so), a folder or another thing that is no regular
+// file, memory, else what the reader found.
 FileProblem ReadProblem(const zCBasePath& file, zResult result, FileProblem found);
 // Why writing failed: what the system said when the write, sync, close or rename failed
 // (a full disk, a file too large for its place, no permission, an error of the device),
@@ -51,6 +56,14 @@ void ReportFileProblem(zResult code, const zCBasePath& file, bool writing, FileP
 // its header says (no painting file, another language's, or a damaged painting); 12
 // from a painting file tells pictures beyond their budget.
 FileProblem PaintingOpenProblem(const zCBasePath& file, zResult result);
+// Why copying a file into a folder failed, from CopyPath's result: the name taken there,
+// the folder missing or no folder, the file gone, else what the system said of the
+// writing (a full disk, no permission), memory.
+FileProblem CopyProblem(zResult result);
+// The alert of a copy of the file that failed (CopyPath's result): the text `textId`
+// with the file's name for ^1 and CopyProblem's reason for ^2, under a title that says
+// the same in brief.
+void ReportCopyProblem(zResult result, const zCBasePath& file, uint32_t textId);
 // Why an image file could not be read: the file system's reason first, then memory,
 // then a picture larger than what it is opened as holds (12, as the weighings and the
 // doors answer it) told as `tooLarge`, else a type the program cannot read or a damaged

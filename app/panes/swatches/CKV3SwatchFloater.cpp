@@ -10,6 +10,7 @@
 #include "app/core/app/CPGXApp.h"
 #include "app/core/app/SupportFolder.h"
 #include "app/core/backdrop/CPGXBackdrop.h"
+#include "app/core/file/FileReports.h"
 #include "app/core/swatch/CSwatchInfo.h"
 #include "app/panes/PaneKinds.h"
 #include "app/panes/PaneMessages.h"
@@ -634,9 +635,10 @@ zResult CKV3SwatchFloater::LoadOrSaveFile(bool load) {
     }
     zCFile stream;
     if (load) {
-        // The file the user chose is the one opened, whatever its extension.
+        // The file the user chose is the one opened, whatever its extension; one that
+        // cannot be (missing, a folder, no regular file) is told by name and why.
         if (const zResult r = stream.Open(chosen, zCFile::kReadOnly)) {
-            ReportAppError(r, errorId);
+            ReportFileProblem(r, chosen, false, ReadProblem(chosen, r, FileProblem::kUnknown));
             return kSuccess;
         }
         const int32_t answer = Send(MsgTo::kBackbone, kMsgReadSwatches, this, &stream);

@@ -59,13 +59,24 @@ zResult zCFile::Open(const zCBasePath& path, int32_t mode) {
     }
     std::string name = path.GetPathString().ToUTF8();
     if (name.empty()) return kBadParameter;
+    // A file only read is opened without waiting: a FIFO or a device would hold the
+    // open until another program answered. Adopt refuses what is no regular file; the
+    // regular one is then read as usual.
+    const bool reading = mode == kReadOnly;
     int fd;
     do {
-        fd = ::open(name.c_str(), flags | O_CLOEXEC, 0666);
+        fd = ::open(name.c_str(), flags | O_CLOEXEC | (reading ? O_NONBLOCK : 0), 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return IsBadName(errno) ? kInvalidFile : kStreamError;
     zResult result = Adopt(fd);
     if (result != kSuccess) return result;
+    if (reading) {
+        const int status = ::fcntl(fd_, F_GETFL);
+        if (status < 0 || ::fcntl(fd_, F_SETFL, status & ~O_NONBLOCK) != 0) {
+            (void)Close();  // the failure reported is the descriptor's
+            return kStreamError;
+        }
+    }
     if (mode == kWriteTruncate && GetLength64() != 0 && ftruncate(fd_, 0) != 0) {
         (void)Close();  // the failure reported is the truncation's
         return kInvalidFile;

@@ -33,8 +33,9 @@ public:
     // Opens the file a path names, closing any file still open first. 6 for an invalid
     // path or (for a path that is not a file reference) an unknown mode, which is also
     // reported to the user; 17 for a missing file that the mode does not create, a
-    // missing folder or a name that is not a file; 16 for any other failure. The stream
-    // is closed after any failure.
+    // missing folder or a name that is not a regular file (a folder, a FIFO, a device:
+    // read only, such a name is refused without waiting on it); 16 for any other
+    // failure. The stream is closed after any failure.
     zResult Open(const zCBasePath& path, int32_t mode);
     // Takes over a descriptor already open on a regular file, closing any file still
     // open first; for files reached without a path that could change under the caller.

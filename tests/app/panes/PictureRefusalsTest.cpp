@@ -4,13 +4,16 @@
 // oversized picture with one alert in the words of its cause, whichever door it came
 // through; so does Paste for a layer whose grain picture is oversized. A picture whose
 // decoding would take too much memory is told so at every door, the pastes too; a file
-// whose name is not UTF-8 text is told so at every file door.
+// whose name is not UTF-8 text is told so at every file door, and a name that is no file
+// (a folder, a FIFO) is refused at once at every file door, in its own words.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +29,7 @@
 #include "framework/host/fake/FakeDialogs.h"
 #include "framework/host/input.h"
 #include "tests/support/ChunkBytes.h"
+#include "tests/support/FifoWatch.h"
 #include "tests/support/PaneHarness.h"
 #include "tests/support/PictureBytes.h"
 #include "tests/support/PngHeader.h"
@@ -91,6 +95,8 @@ enum class Words {
     kClipboardDecodeTooLarge,  // the image could not be read: too much memory to decode, as pasted
     kLayerDecodeTooLarge,      // the layer could not be added: too much memory to decode, as pasted
     kNameNotText,              // the file could not be opened: its name is not UTF-8 text
+    kFolder,                   // the file could not be opened: it is a folder
+    kNotRegular,               // the file could not be opened: it is no regular file
 };
 
 struct Picture {
@@ -100,6 +106,8 @@ struct Picture {
     // Pasted from the toolkit's own clipboard, whose decoding of the types only it reads
     // is what the paste meets.
     bool throughToolkit = false;
+    // What has the name in place of a file: a folder or a FIFO.
+    enum class Kind { kFile, kFolder, kFifo } kind = Kind::kFile;
 };
 
 struct Row {
@@ -150,8 +158,14 @@ protected:
             {"cut.gif", "image/gif", cutGif, true},
             // A whole picture under a name that is not UTF-8 text.
             {"bad\xff\xfe.png", "image/png", png},
+            // Named as pictures, no files: a folder, and a FIFO no program writes into.
+            {"folder.png", "image/png", {}, false, Picture::Kind::kFolder},
+            {"fifo.png", "image/png", {}, false, Picture::Kind::kFifo},
         };
         for (const Picture& picture : pictures) {
+            if (picture.kind == Picture::Kind::kFolder) std::filesystem::create_directory(docs.File(picture.file));
+            if (picture.kind == Picture::Kind::kFifo) fifo.emplace(docs.File(picture.file));
+            if (picture.kind != Picture::Kind::kFile) continue;
             std::ofstream out(docs.File(picture.file), std::ios::binary);
             out.write(reinterpret_cast<const char*>(picture.bytes.data()), std::streamsize(picture.bytes.size()));
         }
@@ -192,6 +206,8 @@ protected:
                 return {Text(harness, 0xB2D061E4),
                         Replaced(Text(harness, 0xB2D062D0), "^1", Text(harness, 0xB2D06281))};
             case Words::kNameNotText: return cannotOpen(0xB2D062D1);
+            case Words::kFolder: return cannotOpen(0xB2D06330);
+            case Words::kNotRegular: return cannotOpen(0xB2D06331);
         }
         return {};
     }
@@ -235,6 +251,7 @@ protected:
 
     TempFolder docs;
     std::vector<Picture> pictures;
+    std::optional<FifoWatch> fifo;
     host::FakeDialogs dialogs;
     host::FakeClipboard clipboard;
     // Layers are pasted through the system clipboard, as the program does.
@@ -244,7 +261,7 @@ protected:
 
 TEST_F(PictureRefusalsTest, EachDoorTellsADamagedOrOversizedPictureOnceInTheWordsOfItsCause) {
     enum { kJbig, kStripPastTheEnd, kWebp16383, kJ2k16384, kOverAReference, kDamagedWebp, kPbm, kGif, kSvg, kTiles,
-           kProgressiveGrain, kCutGif, kBadName };
+           kProgressiveGrain, kCutGif, kBadName, kFolder, kFifo };
     std::vector<Row> rows = {
         {Door::kOpen, kJbig, Words::kDamaged},
         {Door::kCommandLine, kJbig, Words::kDamaged},
@@ -299,6 +316,9 @@ TEST_F(PictureRefusalsTest, EachDoorTellsADamagedOrOversizedPictureOnceInTheWord
     everyDoor(kCutGif, Words::kUnsupported, Words::kClipboardDamaged, Words::kNotPainting);
     // A whole picture, pasted; its file cannot be reached by its name.
     everyDoor(kBadName, Words::kNameNotText, Words::kNone, Words::kNameNotText);
+    // No file at all, refused at once, never waited on; nothing to paste.
+    everyDoor(kFolder, Words::kFolder, Words::kNone, Words::kFolder);
+    everyDoor(kFifo, Words::kNotRegular, Words::kNone, Words::kNotRegular);
     const auto check = [&](PaneHarness& harness, const Row& row, const Picture& picture) {
         // The name as the alert can show it: what is not UTF-8 in it as U+FFFD.
         zCString shown;
@@ -343,6 +363,7 @@ TEST_F(PictureRefusalsTest, EachDoorTellsADamagedOrOversizedPictureOnceInTheWord
         EXPECT_EQ(harness.backdrop->Panes().References().size, 0);
     }
     EXPECT_TRUE(dialogs.script.empty()) << "every dialog was asked";
+    EXPECT_EQ(fifo->Releases(), 0) << "a door waited on the FIFO";
 }
 
 }  // namespace picturerefusals

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,11 +35,14 @@
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/CImNav8.h"
 #include "framework/imaging/image/CImage8.h"
+#include "framework/core/stream/zCFile.h"
 #include "framework/core/text/zCStringTable.h"
 #include "framework/text/widgets/CTxWidget.h"
 #include "tests/app/stencils/GiveStencilManager.h"
 #include "tests/app/stencils/PickerPaneFactory.h"
+#include "tests/support/DiskFull.h"
 #include "tests/support/FakeAppFolders.h"
+#include "tests/support/FifoWatch.h"
 #include "tests/support/FileTypeRegistryScope.h"
 #include "tests/support/PaneHarness.h"
 #include "tests/support/PictureBytes.h"
@@ -154,18 +160,44 @@ protected:
 
 // ---- collections on disk ----
 
-TEST_F(PickerFixture, FirstRunMakesTheFoldersAndListsTheDefaultFirst) {
+// A first run makes the user's stencil folder and the default collection in it, listed
+// first; the program's own stencil folder, missing (a damaged install), is not made: the
+// program writes nothing into its own folder. Shown again, the default collection is
+// listed once, its pictures after the ruler.
+TEST_F(PickerFixture, FirstRunMakesTheDefaultCollectionAmongTheUsersStencils) {
     CKV3FrisketPicker* picker = ShowPicker();
     ASSERT_NE(picker, nullptr);
-    EXPECT_TRUE(fs::is_directory(AppStencils()));
-    EXPECT_TRUE(fs::is_directory(UserStencils()));
-    EXPECT_TRUE(fs::is_directory(AppStencils() + "/Basic Shapes"));
+    EXPECT_FALSE(fs::exists(AppStencils()));
+    EXPECT_TRUE(fs::is_directory(UserStencils() + "/Basic Shapes"));
     EXPECT_EQ(CollectionNames(), (std::vector<std::string>{"Basic Shapes", "Stencils"}));
     ASSERT_EQ(picker->userFolders.size, 2);
-    // The user stencil folder belongs to the stencil folder's own collection.
+    EXPECT_EQ(PickerUtf8(picker->collections.data[0]->GetPath()), UserStencils() + "/Basic Shapes/");
     EXPECT_EQ(picker->userFolders.data[0], nullptr);
+    // The user stencil folder belongs to the stencil folder's own collection.
     ASSERT_NE(picker->userFolders.data[1], nullptr);
     EXPECT_EQ(PickerUtf8(picker->userFolders.data[1]->GetPath()), UserStencils() + "/");
+
+    WritePickerPng(UserStencils() + "/Basic Shapes/Leaf.png");
+    (void)picker->Hide(0, 0, 0, 0);
+    ASSERT_EQ(ShowPicker(), picker);
+    EXPECT_EQ(CollectionNames(), (std::vector<std::string>{"Basic Shapes", "Stencils"}));
+    ASSERT_EQ(picker->SelectCollection(0, 0), kSuccess);
+    EXPECT_EQ(PickerFileNames(*picker), (std::vector<std::string>{"ruler", "Leaf.png", "+"}));
+    EXPECT_FALSE(fs::exists(AppStencils()));
+}
+
+// A FIFO named like a picture in a collection is passed over without waiting for a
+// program to write into it: the grid lists the pictures beside it.
+TEST_F(PickerFixture, AFifoInACollectionIsPassedOverWithoutWaiting) {
+    fs::create_directories(UserStencils() + "/Basic Shapes");
+    WritePickerPng(UserStencils() + "/Basic Shapes/Leaf.png");
+    FifoWatch fifo(UserStencils() + "/Basic Shapes/trap.png");
+    ASSERT_TRUE(fifo.Made());
+    CKV3FrisketPicker* picker = ShowPicker();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_EQ(picker->SelectCollection(picker->FindCollectionByName(zCString(u"Basic Shapes")), 0), kSuccess);
+    EXPECT_EQ(PickerFileNames(*picker), (std::vector<std::string>{"ruler", "Leaf.png", "+"}));
+    EXPECT_EQ(fifo.Releases(), 0) << "the listing waited on the FIFO";
 }
 
 // The picker's title speaks the interface language.
@@ -480,6 +512,101 @@ TEST_F(PickerFixture, AnImportWhoseUserFolderCannotBeMadeIsTold) {
     EXPECT_EQ(picker->userFolders.data[plants], nullptr);
     EXPECT_EQ(PickerTree(AppStencils()), program.Before());
     EXPECT_TRUE(fs::is_regular_file(UserStencils()));
+}
+
+// An import whose copy fails is told once in the words of its cause, the picture named:
+// its name already taken in the collection, the collection's folder gone or a file in
+// its place, a folder that refuses, a disk that takes no more. The collection keeps what
+// it held, and nothing is left of the copy.
+TEST_F(PickerFixture, AnImportWhoseCopyFailsIsToldItsCause) {
+    const std::string mine = UserStencils() + "/Mine";
+    fs::create_directories(mine);
+    const std::string source = data.File("Fish.png");
+    WritePickerPng(source);
+    const zCStringTable* table = harness.app.GetStringTable();
+    const auto text = [&](uint32_t id) { return PickerUtf8(table->GetStringField(id, 0)); };
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        uint32_t title;
+        uint32_t reason;
+        bool diskFull = false;
+    } rows[] = {
+        {"the name taken", [&] { WritePickerText(mine + "/Fish.png", "old"); }, 110014, 0xB2D06332},
+        {"the collection's folder gone", [&] { fs::remove_all(mine); }, 110015, 0xB2D06333},
+        {"a file in the folder's place",
+         [&] {
+             fs::remove_all(mine);
+             WritePickerText(mine, "a file");
+         },
+         110015, 0xB2D06333},
+        {"a folder that refuses",
+         [&] { fs::permissions(mine, fs::perms::owner_read | fs::perms::owner_exec); }, 110012, 0xB2D06145},
+        // The file size limit stands in for a full disk: its failure is one of writing.
+        {"a disk that takes no more", [] {}, 110012, 0xB2D06170, true},
+    };
+    CKV3FrisketPicker* picker = ShowPicker();
+    ASSERT_NE(picker, nullptr);
+    const int32_t index = picker->FindCollectionByName(zCString(u"Mine"));
+    ASSERT_GE(index, 0);
+    ASSERT_EQ(picker->SelectCollection(index, 0), kSuccess);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(mine);
+        fs::create_directories(mine);
+        row.prepare();
+        if (row.reason == 0xB2D06145 && ::access(mine.c_str(), W_OK) == 0) continue;  // root is refused nothing
+        const std::vector<std::string> before = fs::is_directory(mine) ? PickerTree(mine) : std::vector<std::string>{};
+        host::FakeDialogs dialogs;
+        dialogs.script.push_back({host::DialogAnswer::kChosen, source, "", {}, {}});
+        harness.alerts.shown.clear();
+        std::optional<DiskFull> full;
+        if (row.diskFull) full.emplace(64);
+        const zResult imported = picker->ImportStencilFile(index);
+        full.reset();
+        EXPECT_EQ(imported, kSuccess);
+        ASSERT_EQ(harness.alerts.shown.size(), 1u);
+        EXPECT_EQ(harness.alerts.shown[0].title, text(row.title));
+        std::string expected = text(0xB2D05F42);
+        expected.replace(expected.find("^2"), 2, text(row.reason));
+        expected.replace(expected.find("^1"), 2, "Fish.png");
+        EXPECT_EQ(harness.alerts.shown[0].text, expected);
+        if (!fs::is_directory(mine)) continue;
+        EXPECT_EQ(PickerTree(mine), before);
+        fs::permissions(mine, fs::perms::owner_all, fs::perm_options::add);
+    }
+}
+
+// A picture added through a link is copied as the picture the link names, whether the
+// link names it from its own folder or by its whole path: the collection holds a picture
+// of its own, which it lists and which reads as the one linked.
+TEST_F(PickerFixture, ALinkedPictureIsImportedAsThePictureItNames) {
+    const std::string mine = UserStencils() + "/Mine";
+    fs::create_directories(mine);
+    fs::create_directories(data.File("pictures/links"));
+    WritePickerPng(data.File("pictures/Leaf.png"));
+    fs::create_symlink("../Leaf.png", data.File("pictures/links/Relative.png"));
+    fs::create_symlink(data.File("pictures/Leaf.png"), data.File("pictures/links/Absolute.png"));
+    CKV3FrisketPicker* picker = ShowPicker();
+    ASSERT_NE(picker, nullptr);
+    const int32_t index = picker->FindCollectionByName(zCString(u"Mine"));
+    ASSERT_GE(index, 0);
+    ASSERT_EQ(picker->SelectCollection(index, 0), kSuccess);
+    harness.alerts.shown.clear();
+    for (const char* name : {"Relative.png", "Absolute.png"}) {
+        SCOPED_TRACE(name);
+        host::FakeDialogs dialogs;
+        dialogs.script.push_back({host::DialogAnswer::kChosen, data.File(std::string("pictures/links/") + name), "", {}, {}});
+        ASSERT_EQ(picker->ImportStencilFile(index), kSuccess);
+        EXPECT_TRUE(harness.alerts.shown.empty());
+        const std::string copy = mine + "/" + name;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(copy)));
+        zCFile stream;
+        ASSERT_EQ(stream.Open(zCFRef(zCString(copy.c_str())), zCFile::kReadOnly), kSuccess);
+        EXPECT_TRUE(IsImageFile(&stream));
+        const std::vector<std::string> listed = PickerFileNames(*picker);
+        EXPECT_NE(std::find(listed.begin(), listed.end(), name), listed.end());
+    }
 }
 
 // A picture that cannot be read is refused before it reaches the collection, told in the

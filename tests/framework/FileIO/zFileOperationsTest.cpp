@@ -2,14 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "framework/core/stream/zCFile.h"
 #include "tests/framework/FileIO/FileIOText.h"
+#include "tests/support/DiskFull.h"
 #include "tests/support/FakeAppFolders.h"
 #include "tests/support/StringUnits.h"
 #include "tests/support/TempFolder.h"
@@ -130,9 +136,9 @@ TEST_F(FileOperationsTest, CopyNeverReplacesAnExistingTarget) {
     } rows[] = {
         {"new target", true, false, true, kSuccess, "source"},
         {"new target, replace allowed", true, false, false, kSuccess, "source"},
-        {"existing target", true, true, true, kBadParameter, "target"},
-        {"existing target, replace allowed", true, true, false, kBadParameter, "target"},
-        {"missing source", false, false, true, kBadParameter, nullptr},
+        {"existing target", true, true, true, kFileExists, "target"},
+        {"existing target, replace allowed", true, true, false, kFileExists, "target"},
+        {"missing source", false, false, true, kFileNotFound, nullptr},
     };
     for (const auto& row : rows) {
         fs::remove_all(At("s.png"));
@@ -160,7 +166,7 @@ TEST_F(FileOperationsTest, CopyIntoAFolderKeepsTheName) {
     const zCFolderRef into = Folder(At("into"));
     EXPECT_EQ(CopyFileToFolder(Ref(At("x.png")), into, true), kSuccess);
     EXPECT_EQ(CopyFileToFolder(Ref(At("readme")), into, true), kSuccess);
-    EXPECT_EQ(CopyFileToFolder(Ref(At("taken.png")), into, true), kBadParameter);
+    EXPECT_EQ(CopyFileToFolder(Ref(At("taken.png")), into, true), kFileExists);
     EXPECT_EQ(Read(At("into/x.png")), "x");
     EXPECT_EQ(Read(At("into/readme")), "r");
     EXPECT_EQ(Read(At("into/taken.png")), "old");
@@ -170,6 +176,69 @@ TEST_F(FileOperationsTest, CopyIntoAFolderKeepsTheName) {
     Write(At("rel.txt"), "rel");
     EXPECT_EQ(CopyFileToFolder(zCFRelative(Utf8("rel.txt"), 0), into, true), kSuccess);
     EXPECT_EQ(Read(At("into/rel.txt")), "rel");
+}
+
+// A copy that fails says why: each cause its own code, a failed writing the system's
+// reason beside it; nothing is left where the copy was going.
+TEST_F(FileOperationsTest, ACopyThatFailsAnswersItsReason) {
+    Write(At("picture.png"), std::string(4096, 'p'));
+    fs::create_directory(At("into"));
+    Write(At("into/picture.png"), "old");
+    Write(At("file"), "a file");
+    fs::create_directories(At("tree/sub"));
+    fs::create_directory(At("locked"));
+    fs::permissions(At("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+    const bool permissionsHold = ::access(At("locked").c_str(), W_OK) != 0;  // not so for root
+    const struct {
+        const char* what;
+        const char* source;
+        const char* target;
+        zResult result;
+        int error;  // the write error noted; -1: none looked at
+    } rows[] = {
+        {"the name taken", "picture.png", "into/picture.png", kFileExists, -1},
+        {"a file where the folder is", "picture.png", "file/picture.png", kPathNameError, -1},
+        {"no such folder", "picture.png", "gone/picture.png", kPathNameError, -1},
+        {"no such source", "missing.png", "into/missing.png", kFileNotFound, -1},
+        {"into itself", "tree", "tree/sub/tree", kBadParameter, -1},
+        {"a folder that refuses", "picture.png", "locked/picture.png", kStreamError, EACCES},
+        {"a disk that takes no more", "picture.png", "into/copy.png", kStreamError, EFBIG},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.error == EACCES && !permissionsHold) continue;
+        const bool targetThere = fs::exists(fs::symlink_status(At(row.target)));
+        ClearFileWriteError();
+        std::optional<DiskFull> full;
+        if (row.error == EFBIG) full.emplace(1024);
+        const zResult copied = CopyPath(Utf8(At(row.source)), Utf8(At(row.target)), true);
+        full.reset();
+        EXPECT_EQ(copied, row.result);
+        if (row.error >= 0) EXPECT_EQ(LastFileWriteError(), row.error);
+        EXPECT_EQ(fs::exists(fs::symlink_status(At(row.target))), targetThere);
+    }
+    EXPECT_EQ(Read(At("into/picture.png")), "old");
+    fs::permissions(At("locked"), fs::perms::owner_all);
+}
+
+// A link named as the source is copied as the picture it names, whether it names it
+// from its own folder or by its whole path: a link copied would name nothing from the
+// new folder, or a file outside it.
+TEST_F(FileOperationsTest, ALinkIsCopiedAsWhatItNames) {
+    fs::create_directories(At("pictures/links"));
+    fs::create_directory(At("into"));
+    Write(At("pictures/leaf.png"), "leaf");
+    fs::create_symlink("../leaf.png", At("pictures/links/relative.png"));
+    fs::create_symlink(At("pictures/leaf.png"), At("pictures/links/absolute.png"));
+    const zCFolderRef into = Folder(At("into"));
+    for (const char* name : {"relative.png", "absolute.png"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(CopyFileToFolder(Ref(At(std::string("pictures/links/") + name)), into, true), kSuccess);
+        const std::string copy = At(std::string("into/") + name);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(copy)));
+        EXPECT_EQ(Read(copy), "leaf");
+    }
+    EXPECT_EQ(Read(At("pictures/leaf.png")), "leaf");
 }
 
 TEST_F(FileOperationsTest, MovesNeverReplaceAndTakeTheNewNameAsItIs) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "app/core/backbone/CPGXBackbone.h"
@@ -20,7 +21,9 @@
 #include "framework/text/edit/CTxEdWidget.h"
 #include "framework/text/widgets/CTxWidget.h"
 #include "framework/widgets/image/CImWidget.h"
+#include "framework/core/text/zCStringTable.h"
 #include "tests/app/panes/swatches/SwatchFloaterWindow.h"
+#include "tests/support/FifoWatch.h"
 
 namespace {
 
@@ -335,6 +338,35 @@ TEST_F(SwatchCellsTest, SwatchFilesWrittenByTheFloaterLoadBackThroughIt) {
     // A cancelled dialog reports nothing.
     ASSERT_EQ(floater->LoadOrSaveFile(true), kSuccess);
     EXPECT_EQ(harness.alerts.shown.size(), alertsBefore + 2);
+}
+
+// A swatch file chosen that is no file, a folder or a FIFO no program writes into, is
+// refused at once and told by name in its own words; the swatches stay as they were.
+TEST_F(SwatchCellsTest, ASwatchFileThatIsNoFileIsRefusedAtOnceInItsOwnWords) {
+    AddSwatch(0xFF0000FFu, "Blue");
+    const std::string folder = harness.folder_.File("chosen");
+    std::filesystem::create_directories(folder + "/folder.kswt");
+    FifoWatch fifo(folder + "/fifo.kswt");
+    ASSERT_TRUE(fifo.Made());
+    const zCStringTable* table = harness.app.GetStringTable();
+    const auto text = [&](uint32_t id) { return table->GetStringField(id, 0).ToUTF8(); };
+    const struct {
+        const char* name;
+        uint32_t reason;
+    } rows[] = {{"folder.kswt", 0xB2D06330}, {"fifo.kswt", 0xB2D06331}};
+    host::FakeDialogs dialogs;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        dialogs.script.push_back({host::DialogAnswer::kChosen, folder + "/" + row.name, "", {}, {}});
+        harness.alerts.shown.clear();
+        ASSERT_EQ(floater->LoadOrSaveFile(true), kSuccess);
+        ASSERT_EQ(harness.alerts.shown.size(), 1u);
+        EXPECT_EQ(harness.alerts.shown[0].title, text(110010));
+        EXPECT_EQ(harness.alerts.shown[0].text, "\u201C" + std::string(row.name) + "\u201D could not be opened: " +
+                                                    text(row.reason));
+        EXPECT_EQ(SwatchCount(), 1);
+    }
+    EXPECT_EQ(fifo.Releases(), 0) << "the load waited on the FIFO";
 }
 
 }  // namespace

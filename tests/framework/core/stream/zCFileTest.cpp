@@ -13,6 +13,7 @@
 
 #include "framework/core/text/zCString.h"
 #include "framework/host/fake/FakeAlert.h"
+#include "tests/support/FifoWatch.h"
 #include "tests/support/StreamBytes.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/StringUnits.h"
@@ -220,6 +221,22 @@ TEST_F(FileTest, OpenFailuresLeaveTheStreamClosed) {
     EXPECT_FALSE(file.IsOpen());
     ASSERT_EQ(alert.shown.size(), 1u);
     EXPECT_NE(alert.shown[0].text.find("Unknown Access state passed to zCFile."), std::string::npos);
+}
+
+// A name read that is no regular file is refused at once, a FIFO without waiting for a
+// program to write into it; a regular file is read as before, its reads waiting as usual.
+TEST_F(FileTest, AReadOfWhatIsNoRegularFileIsRefusedWithoutWaiting) {
+    FifoWatch fifo(folder.File("trap.png"));
+    ASSERT_TRUE(fifo.Made());
+    EXPECT_EQ(file.Open(TextPath(folder.File("trap.png")), zCFile::kReadOnly), kInvalidFile);
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(fifo.Releases(), 0) << "the open waited on the FIFO";
+
+    OpenWith({1, 2, 3});
+    EXPECT_EQ(fcntl(file.Descriptor(), F_GETFL) & O_NONBLOCK, 0);
+    uint8_t b = 0;
+    EXPECT_EQ(file.ReadU8(&b), kSuccess);
+    EXPECT_EQ(b, 1);
 }
 
 TEST_F(FileTest, UnknownModeOpensAFileReferenceForReadingAndWriting) {
