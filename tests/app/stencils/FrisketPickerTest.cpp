@@ -542,8 +542,8 @@ TEST_F(PickerFixture, AnImportWhoseCopyFailsIsToldItsCause) {
          110015, 0xB2D06333},
         {"a folder that refuses",
          [&] { fs::permissions(mine, fs::perms::owner_read | fs::perms::owner_exec); }, 110012, 0xB2D06145},
-        // The file size limit stands in for a full disk: its failure is one of writing.
-        {"a disk that takes no more", [] {}, 110012, 0xB2D06170, true},
+        // A copy the file size limit stops is told as too large for its place.
+        {"a copy past the file size limit", [] {}, 110012, 0xB2D06320, true},
     };
     CKV3FrisketPicker* picker = ShowPicker();
     ASSERT_NE(picker, nullptr);
