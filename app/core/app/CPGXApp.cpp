@@ -157,13 +157,14 @@ void CPGXApp::ChooseLanguage() {
     line.Trim(zCString(kBlanks));
     for (uint32_t id = kFirstLanguageId; id < kLanguageIdEnd; ++id) {
         if (!SameUnits(zCStringTable::GetStringFieldFromFile(&system, id, 0), line)) continue;
-        SetSystemStringFileName(zCString(id == kLanguageFrench ? u"system_FR.zsf" : id == kLanguageGerman ? u"system_DE.zsf"
-                                                                                                : u"system.zsf"));
+        SetSystemStringFileName(zCString(StringTableOfLanguage(id)));
         return;
     }
 }
 
 zResult CPGXApp::LoadSystemResources() {
+    // The format texts kept were those of the table loaded before.
+    formatTexts_.RemoveAll();
     ChooseLanguage();
     zCFile chosen;
     if (OpenRelativeFile(chosen, GetSystemStringFileName(), zCFile::kReadOnly, 0) != kSuccess)
@@ -184,6 +185,19 @@ zResult CPGXApp::LoadSystemResources() {
         }
     }
     return GetStringTable()->MergeFromFile(zCString(u"version.zsf"), 1);
+}
+
+const CFormatTexts* CPGXApp::FormatTextsOf(uint32_t id) {
+    CFormatTexts* texts = nullptr;
+    for (int32_t i = 0; i < formatTexts_.size && !texts; ++i)
+        if (formatTexts_.data[i].id == id) texts = &formatTexts_.data[i];
+    if (texts && texts->whole) return texts;
+    if (!texts) {
+        if (formatTexts_.SetSize(formatTexts_.size + 1) != kSuccess) return nullptr;
+        texts = &formatTexts_.data[formatTexts_.size - 1];
+    }
+    texts->Read(id);
+    return texts;
 }
 
 void CPGXApp::ReplaceProviderText(uint32_t id, const zCString& defaultText, const zCString& providerText) {

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/core/app/FormatTexts.h"
 #include "app/core/app/LanguageIds.h"
+#include "framework/core/containers/zCArray.h"
 #include "framework/core/base/zResult.h"
 #include "framework/core/text/zCString.h"
 #include "framework/host/menus.h"
@@ -62,6 +64,9 @@ public:
     void ReplaceProviderText(uint32_t id, const zCString& defaultText, const zCString& providerText);
     // Applies "Resources:provider.zsf" when it is there.
     void ApplyProviderStrings();
+    // The id's format texts, read at the first question after the string table was
+    // loaded and kept while they are whole; null when memory ran out.
+    const CFormatTexts* FormatTextsOf(uint32_t id);
     // The id of the language the loaded table is written in.
     uint32_t languageId = kFirstLanguageId;
 
@@ -86,6 +91,7 @@ protected:
 
 private:
     std::unique_ptr<CPGXBackbone> backbone_;
+    zCArray<CFormatTexts> formatTexts_;
     int32_t quitHolds_ = 0;
     bool quitHeld_ = false;
 };

@@ -19,5 +19,16 @@ enum : uint32_t {
     kFirstLanguageId = kLanguageEnglish,
 };
 
+// The string table of each language the program ships, English's first; a language
+// without a table of its own reads English's.
+constexpr int32_t kShippedTableCount = 3;
+inline constexpr const char16_t* kShippedStringTables[kShippedTableCount] = {u"system.zsf", u"system_FR.zsf",
+                                                                             u"system_DE.zsf"};
+constexpr const char16_t* StringTableOfLanguage(uint32_t languageId) {
+    return languageId == kLanguageFrench   ? kShippedStringTables[1]
+           : languageId == kLanguageGerman ? kShippedStringTables[2]
+                                           : kShippedStringTables[0];
+}
+
 // The id of the interface language (English's when there is no application).
 uint32_t InterfaceLanguageId();

@@ -23,7 +23,7 @@ std::string Resolved(const std::string& path) {
     return ::realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
 }
 
-std::string FolderOf(const std::string& path) {
+std::string ParentFolderOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     if (slash == std::string::npos) return std::string();
     return slash == 0 ? "/" : path.substr(0, slash);
@@ -73,12 +73,12 @@ std::string KeptPaintingStem(const zCString& name) {
 }
 
 bool IsKeptPainting(const zCBasePath& file, const char* asidePrefix) {
-    const std::string folder = Resolved(FolderOf(file.GetPathString().ToUTF8()));
+    const std::string folder = Resolved(ParentFolderOf(file.GetPathString().ToUTF8()));
     if (folder.empty()) return false;
     // A copy kept in the temporary folder when the data folder could not take it.
     const std::string name = NameOf(folder);
     const std::string prefix = asidePrefix ? asidePrefix : "";
-    if (FolderOf(folder) == Resolved(zCPrivateTempFolder::BaseFolder()) && name.size() == prefix.size() + 6 &&
+    if (ParentFolderOf(folder) == Resolved(zCPrivateTempFolder::BaseFolder()) && name.size() == prefix.size() + 6 &&
         name.compare(0, prefix.size(), prefix) == 0)
         return true;
     zCFolderRef support;

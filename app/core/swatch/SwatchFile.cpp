@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "app/core/app/FormatTexts.h"
 #include "app/core/swatch/CSwatchInfo.h"
 #include "app/paint/paper/CCanvasInfo.h"
 #include "framework/core/base/CMemBlock.h"
@@ -33,15 +34,9 @@ zResult ReadWholeU32(zCStream& stream, uint32_t* value) {
     return stream.ReadU32(value);
 }
 
-bool BeginsWith(const zCString& text, const zCString& prefix) {
-    if (text.Length() < prefix.Length()) return false;
-    for (int32_t i = 0; i < prefix.Length(); ++i)
-        if (text[i] != prefix[i]) return false;
-    return true;
-}
-
 // The payload version at the start position p: 1 unless text follows the colours and
-// begins with the version string, in which case the number behind it.
+// begins with the version string (in any of the program's languages), in which case the
+// number behind it.
 int32_t FindVersion(zCStream& stream, int64_t p, uint32_t count) {
     const int64_t colourBytes = 4 * static_cast<int64_t>(count) + 4;
     if (stream.GetLength64() - p <= colourBytes) return 1;
@@ -49,9 +44,9 @@ int32_t FindVersion(zCStream& stream, int64_t p, uint32_t count) {
     zCString text;
     if (stream.ReadString(text)) return 1;
     text.Trim(zCString(u"\t \n\r"));
-    const zCString prefix = PresetStringField(kSwatchVersionStringId);
-    if (text.Length() <= prefix.Length() || !BeginsWith(text, prefix)) return 1;
-    return text.Mid(prefix.Length()).ToInt();
+    const int32_t prefix = FormatTextPrefix(kSwatchVersionStringId, text);
+    if (prefix == 0) return 1;
+    return text.Mid(prefix).ToInt();
 }
 
 // Whether the lists hold the same swatches, colour and name, in the same order.
@@ -151,7 +146,7 @@ zResult LoadSwatchFile(zCArray<CSwatchInfo*>& list, zCStream* stream, bool* chan
     // memory stream.
     if (line.Length() > 0) line.Delete(line.Length() - 1, 1);
     RemoveLineEnd(line);
-    if (!SameText(line, PresetStringField(kSwatchFileHeaderStringId))) return kInvalidFile;
+    if (!IsFormatText(kSwatchFileHeaderStringId, line)) return kInvalidFile;
 
     uint32_t tag = 0;
     if (const zResult r = ReadWholeU32(*stream, &tag)) return r;

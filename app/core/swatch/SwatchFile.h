@@ -6,6 +6,8 @@
 // zero-terminated UTF-16, "%%" for an empty name. Painting files and swatch files frame
 // it as chunk kTag308F. A swatch file is the header line (string
 // kSwatchFileHeaderStringId in UTF-16 with LF CR) followed by that chunk.
+// Both texts are written in the current language and read in any of the program's
+// (FormatTexts.h), so a file keeps its names across a change of language.
 
 #include <cstdint>
 
@@ -36,8 +38,8 @@ zResult ReadSwatchList(zCArray<CSwatchInfo*>& list, zCStream* stream);
 zResult SaveSwatchFile(const zCArray<CSwatchInfo*>& list, zCStream* stream);
 
 // Reads a swatch file from the stream's start into the list: 17 for a header line
-// other than the current language's header text or a chunk tag other than kTag308F,
-// 16 for a file that ends before its chunk does, else ReadSwatchList's result. The
-// list is replaced only once the whole list is read: on any failure it is as it was.
-// `changed`, when given, says whether the list now holds other swatches.
+// other than the header text in one of the program's languages or a chunk tag other
+// than kTag308F, 16 for a file that ends before its chunk does, else ReadSwatchList's
+// result. The list is replaced only once the whole list is read: on any failure it is
+// as it was. `changed`, when given, says whether the list now holds other swatches.
 zResult LoadSwatchFile(zCArray<CSwatchInfo*>& list, zCStream* stream, bool* changed = nullptr);
