@@ -162,7 +162,8 @@ public:
     int32_t ApplyRotationText(const zCString* text);
     // The menu a popup shows; 0 for a sender that is no popup of the pane kit.
     static int32_t PopupMenuId(zCCmdTarget* popup);
-    // The shape image written to a file the user chooses.
+    // The shape image written to a file the user chooses; a failed write is told by the
+    // file's name and why, and answers 2.
     zResult SaveShapeImage();
     // The rotation prompt over the stencil.
     zResult ShowRotationPrompt();

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "app/core/backdrop/CPGXBackdrop.h"
+#include "app/core/file/FileReports.h"
 #include "app/paint/PaintMessages.h"
 #include "app/panes/PaneKinds.h"
 #include "app/panes/kit/PaneAccess.h"
@@ -348,12 +349,15 @@ zResult CFrisketWidget::SaveShapeImage() {
     if (asked == kHandledResult) return kSuccess;
     if (asked != kSuccess) return asked;
     // Written beside the chosen file and renamed over it: a failed write leaves an
-    // existing file as it was.
+    // existing file as it was, and is told by the file's name and the system's reason.
     zCSaveBeside beside;
     zCFile stream;
-    if (zResult r = beside.Begin(file, stream)) return r;
-    if (zResult r = SaveImageByType(&stream, *shape, types.selected)) return r;
-    return beside.Commit(stream);
+    zResult written = beside.Begin(file, stream);
+    if (written == kSuccess) written = SaveImageByType(&stream, *shape, types.selected);
+    if (written == kSuccess) written = beside.Commit(stream);
+    if (written == kSuccess) return kSuccess;
+    ReportWriteProblem(written, file);
+    return kHandledResult;
 }
 
 namespace {

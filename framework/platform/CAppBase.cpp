@@ -1,5 +1,6 @@
 #include "framework/platform/CAppBase.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -7,8 +8,10 @@
 
 #include "framework/FileIO/types/zFileTypeRegistry.h"
 #include "framework/FileIO/zCFRef.h"
+#include "framework/FileIO/zCFRelative.h"
 #include "framework/FileIO/zFileHelpers.h"
 #include "framework/FileIO/zFileOperations.h"
+#include "framework/core/base/zError.h"
 #include "framework/core/stream/zCBasePath.h"
 
 namespace {
@@ -152,20 +155,46 @@ bool CAppBase::ResourceFileExists(const zCString& name) {
     return FileExists(zCFRef(path)) != 0;
 }
 
+std::string CAppBase::ResourceFilePath(const zCString& name) const {
+    if (!resourcesOverride_.empty()) return resourcesOverride_ + "/" + name.ToUTF8();
+    zCString relative(resourcesFolderName_);
+    relative.Append(u':');
+    relative += name;
+    return zCFRelative(relative, 0).GetPath().ToUTF8();
+}
+
+zResult CAppBase::RefuseResourceNotFile(const zCString& name) const {
+    const std::string path = ResourceFilePath(name);
+    // Looked at, never opened: a FIFO would hold the start until another program wrote.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return kSuccess;
+    // The string table may be the very file at fault: these words are the program's own.
+    zCString text;
+    text.AssignUTF8("The program's resource file \u201C" + path + "\u201D " +
+                    (S_ISDIR(info.st_mode) ? "is a folder, not a file."
+                                           : "is not a regular file but a pipe, a device or a socket.") +
+                    " Install the program again.");
+    ReportProblem(zCString("The program could not start."), text);
+    return kHandledResult;
+}
+
 zResult CAppBase::LoadSystemResources() {
     // First of all, so that every type list, dialog and image operation sees the codec
     // types; a registry short of a type is no reason to stop.
     (void)BuildFileTypeRegistry();
+    if (const zResult r = RefuseResourceNotFile(systemResourceFileName_)) return r;
     OpenResourceFile(systemFile_, systemResourceFileName_);
     if (!systemFile_.IsOpen()) return kSuccess;
     zResult result = systemDirectory_.Build(&systemFile_);
     if (result != kSuccess) return result;
+    if (const zResult r = RefuseResourceNotFile(systemStringFileName_)) return r;
     if (ResourceFileExists(systemStringFileName_)) {
         result = stringTable_.LoadFromFile(systemStringFileName_);
         if (result != kSuccess) return result;
     }
     // only out of memory fails: the text is then left short
     if (secondResourceFileName_.Length() == 0) (void)secondResourceFileName_.Assign(systemResourceFileName_);
+    if (const zResult r = RefuseResourceNotFile(secondResourceFileName_)) return r;
     OpenResourceFile(secondFile_, secondResourceFileName_);
     if (!secondFile_.IsOpen()) return kSuccess;
     return secondDirectory_.Build(&secondFile_);

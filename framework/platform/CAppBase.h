@@ -111,8 +111,10 @@ public:
     // file read-only from the resources folder and builds its directory, loads the
     // string file when it is there and opens the second resource file (the system one
     // when no other is named) with its own directory. A resource file that cannot be
-    // opened is no error: loading stops there with 0. Otherwise the first failure of a
-    // directory or the string table.
+    // opened is no error: loading stops there with 0. One that is there but no regular
+    // file (a folder, a FIFO, a socket) is told at once, naming it and what it is, and
+    // stops the loading with 2. Otherwise the first failure of a directory or the string
+    // table.
     virtual zResult LoadSystemResources();
     // The names the loading uses; a subclass may change them before it runs. A name that
     // cannot be copied for want of memory stays empty, and loading reports the missing file.
@@ -166,6 +168,11 @@ private:
     void OpenResourceFile(zCFile& file, const zCString& name);
     // Whether that file exists.
     bool ResourceFileExists(const zCString& name);
+    // That file's path as the system spells it.
+    std::string ResourceFilePath(const zCString& name) const;
+    // 0 when the name is a regular file or nothing; else tells that the resource file is
+    // a folder or no regular file, naming it, and answers 2.
+    zResult RefuseResourceNotFile(const zCString& name) const;
 
     std::unique_ptr<CPenInputState> penInputState_;
     zCImageFileDecoder imageDecoder_;

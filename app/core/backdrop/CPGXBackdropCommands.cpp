@@ -50,6 +50,8 @@ constexpr uint32_t kHelpDocumentId = 0xB2D05F8F;
 constexpr uint32_t kSecondDocumentId = 0xB2D05F90;
 constexpr uint32_t kLanguageFileId = 0xB2D05F9C;
 constexpr uint32_t kLanguageWriteFailedId = 0xB2D05FA7;
+// The language file not written: ^1 its path, ^2 why.
+constexpr uint32_t kLanguageNotWrittenId = 0xB2D06440;
 // Said when the help document is there but no program could open it.
 constexpr uint32_t kNoViewerId = 0xB2D061B0;
 // Said when a step of the history cannot be undone or redone.
@@ -219,13 +221,19 @@ zResult CPGXBackdrop::SetLanguage(uint32_t itemId) {
         noticeId = kGermanNoticeId;
     }
 
-    // Written beside the file and renamed over it, so a failure keeps the old choice.
+    // Written beside the file and renamed over it, so a failure keeps the old choice; it
+    // is told with the file's place and the system's reason.
+    const zCFPath target(path);
     zCFile file;
     zCSaveBeside beside;
-    if (const zResult r = beside.Begin(zCFPath(path), file)) return fail(r);
-    if (const zResult r = file.WriteU16(0xFEFF)) return fail(r);
-    if (const zResult r = file.WriteString(PresetStringField(nameId), 1)) return fail(r);
-    if (const zResult r = beside.Commit(file)) return fail(r);
+    zResult written = beside.Begin(target, file);
+    if (written == kSuccess) written = file.WriteU16(0xFEFF);
+    if (written == kSuccess) written = file.WriteString(PresetStringField(nameId), 1);
+    if (written == kSuccess) written = beside.Commit(file);
+    if (written != kSuccess) {
+        ReportOwnFileWriteProblem(written, target, kLanguageNotWrittenId);
+        return kSuccess;
+    }
     // Reporting is the last step: there is nothing to report its failure to. The notice
     // is written in the language chosen, and so is its headline, field 1 beside it.
     zCStringTable* table = gApplication ? gApplication->GetStringTable() : nullptr;

@@ -148,17 +148,19 @@ zCString ReasonText(FileProblem problem, zResult result) {
 
 FileProblem ReadProblem(const zCBasePath& file, zResult result, FileProblem found) {
     const std::string path = SystemPath(file);
+    // Looked at before it is opened: a socket cannot be opened at all.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) return FileProblem::kFolder;
+        if (!S_ISREG(info.st_mode)) return FileProblem::kNotRegular;
+    }
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         const int error = errno;
         if (error == ENOENT && NameNotText(path)) return FileProblem::kNameNotText;
         return ProblemOf(error);
     }
-    struct stat info {};
-    const bool looked = ::fstat(fd, &info) == 0;
     ::close(fd);
-    if (looked && S_ISDIR(info.st_mode)) return FileProblem::kFolder;
-    if (looked && !S_ISREG(info.st_mode)) return FileProblem::kNotRegular;
     // An object that could not be made is memory's doing too.
     if (result == kOutOfMemory || result == kCreateObjectError) return FileProblem::kNoMemory;
     return found;
@@ -209,6 +211,20 @@ void ReportFileProblem(zResult code, const zCBasePath& file, bool writing, FileP
     const zCString text = FileProblemText(file, writing, problem, code);
     // The alert's title says what could not be done; the text says which file and why.
     Tell(writing ? kFileWriteTitle : kFileOpenTitle, code, text);
+}
+
+void ReportWriteProblem(zResult code, const zCBasePath& file) {
+    if (code == kHandledResult) return;
+    ReportFileProblem(code, file, true, WriteProblem(file, code));
+}
+
+void ReportOwnFileWriteProblem(zResult code, const zCBasePath& file, uint32_t textId) {
+    if (code == kHandledResult) return;
+    zCString text = PresetStringField(textId);
+    // The reason first: a path may itself hold "^2".
+    text.Replace(zCString(u"^2"), ReasonText(WriteProblem(file, code), code));
+    text.Replace(zCString(u"^1"), file.GetPathString());
+    Tell(kFileWriteTitle, code, text);
 }
 
 FileProblem CopyProblem(zResult result) {

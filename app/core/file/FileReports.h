@@ -52,6 +52,13 @@ FileProblem WriteProblem(const zCBasePath& file, zResult result);
 zCString FileProblemText(const zCBasePath& file, bool writing, FileProblem problem, zResult result);
 // The alert of the application's error report with that text; the title is the code's.
 void ReportFileProblem(zResult code, const zCBasePath& file, bool writing, FileProblem problem);
+// The alert of a write of the file that failed with `code`: "“name” could not be saved:
+// why", WriteProblem's reason, under the title of a file not written; nothing for a
+// result already told (2).
+void ReportWriteProblem(zResult code, const zCBasePath& file);
+// The same for a file the program keeps of its own accord, which the user never named:
+// the text `textId`, ^1 the file's whole path and ^2 why.
+void ReportOwnFileWriteProblem(zResult code, const zCBasePath& file, uint32_t textId);
 // Why a painting file could not be opened: the file system's reason first, else what
 // its header says (no painting file, another language's, or a damaged painting); 12
 // from a painting file tells pictures beyond their budget.

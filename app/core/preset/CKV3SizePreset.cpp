@@ -4,6 +4,7 @@
 
 #include "app/core/app/CPGXApp.h"
 #include "app/core/app/SupportFolder.h"
+#include "app/core/file/FileReports.h"
 #include "app/core/file/PaintingFile.h"
 #include "app/paint/paper/CCanvasInfo.h"
 #include "framework/FileIO/types/zCFTypeList.h"
@@ -37,12 +38,10 @@ zResult PresetFolder(zCFolderRef& folder) {
     return kSuccess;
 }
 
-zResult WritePreset(const CKV3SizePreset& preset, zCStream* stream, bool& headerFailed) {
+zResult WritePreset(const CKV3SizePreset& preset, zCStream* stream) {
     zCString header = PresetStringField(kSizePresetHeaderStringId);
     header.AppendInt(kSizePresetFormat);
-    headerFailed = true;
     if (zResult r = stream->WriteString(header, 1)) return r;
-    headerFailed = false;
     zResult r = WriteFloatChunk(stream, kTag3401, preset.width);
     if (r == kSuccess) r = WriteFloatChunk(stream, kTag3402, preset.height);
     if (r == kSuccess) r = WriteFloatChunk(stream, kTag3101, preset.resolution);
@@ -85,14 +84,16 @@ zResult CKV3SizePreset::Save(CKV3SizePreset& preset) {
     if (chosen == kHandledResult) return chosen;
     if (chosen) return fail(chosen);
 
-    // Written beside the target, which it replaces only once complete.
+    // Written beside the target, which it replaces only once complete; a failure, the
+    // header's too (a full disk stops the first line), is told by the file's name and
+    // the system's reason.
     zCFile stream;
     zCSaveBeside beside;
-    if (zResult r = beside.Begin(file, stream)) return fail(r);
-    bool headerFailed = false;
-    if (zResult r = WritePreset(preset, &stream, headerFailed)) return headerFailed ? r : fail(r);
-    if (zResult r = beside.Commit(stream)) return fail(r);
-    return kSuccess;
+    zResult written = beside.Begin(file, stream);
+    if (written == kSuccess) written = WritePreset(preset, &stream);
+    if (written == kSuccess) written = beside.Commit(stream);
+    if (written != kSuccess) ReportWriteProblem(written, file);
+    return written;
 }
 
 zResult CKV3SizePreset::Load(CKV3SizePreset& preset, const zCFRef& file) {

@@ -7,6 +7,7 @@
 #include "app/core/app/CPGXApp.h"
 #include "app/core/app/SupportFolder.h"
 #include "app/core/backdrop/CPGXBackdrop.h"
+#include "app/core/file/FileReports.h"
 #include "app/core/sound/CPGXSound.h"
 #include "app/panes/PaneKinds.h"
 #include "app/panes/colour/CColPick.h"
@@ -147,12 +148,16 @@ zResult CKV2CustomColour::SavePicture(CImage& picture, uint32_t* textId) {
     eFileType type = file.GetImportFileType();
     if (type == eFileType(0)) type = types.selected;
     // Written beside the chosen file and renamed over it: a failed write leaves a file
-    // that was there as it was.
+    // that was there as it was, and is told here by the file's name and the system's
+    // reason.
     zCSaveBeside beside;
     zCFile stream;
-    if (beside.Begin(file, stream) != kSuccess) return kStreamError;
-    if (SaveImageByType(&stream, picture, type) != kSuccess) return kStreamError;
-    return beside.Commit(stream) == kSuccess ? kSuccess : kStreamError;
+    zResult written = beside.Begin(file, stream);
+    if (written == kSuccess) written = SaveImageByType(&stream, picture, type);
+    if (written == kSuccess) written = beside.Commit(stream);
+    if (written == kSuccess) return kSuccess;
+    ReportWriteProblem(written, file);
+    return kHandledResult;
 }
 
 zResult CKV2CustomColour::OnHideFinished() {

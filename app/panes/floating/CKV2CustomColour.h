@@ -48,7 +48,8 @@ public:
     // What lay under the frame's picture area, or null (the failure in *result).
     CImage* CapturePicture(zResult* result);
     // The save dialog in the user's custom picker folder and the file written; 0, 2 for
-    // a cancelled dialog, or the failure with the text that tells it in *textId.
+    // a cancelled dialog or a write already told by the file's name and why, or the
+    // failure with the text that tells it in *textId.
     zResult SavePicture(CImage& picture, uint32_t* textId);
 
     // ---- widget callbacks (user data: the pane) ----

@@ -648,14 +648,12 @@ zResult CKV3SwatchFloater::LoadOrSaveFile(bool load) {
     }
     (void)chosen.SetExtension(PaneText(kSwatchExtensionId), 1, kSwatchTypeCode);
     // Written beside the target and renamed over it: a failed save leaves the old file.
+    // A failure is told by the file's name and the system's reason.
     zCSaveBeside beside;
-    if (const zResult r = beside.Begin(chosen, stream)) {
-        ReportAppError(r, errorId);
-        return kSuccess;
-    }
-    int32_t answer = Send(MsgTo::kBackbone, kMsgWriteSwatches, this, &stream);
+    int32_t answer = beside.Begin(chosen, stream);
+    if (answer == 0) answer = Send(MsgTo::kBackbone, kMsgWriteSwatches, this, &stream);
     if (answer == 0) answer = beside.Commit(stream);
-    if (answer != 0) ReportAppError(answer, errorId);
+    if (answer != 0) ReportWriteProblem(answer, chosen);
     return kSuccess;
 }
 

@@ -5,7 +5,7 @@
 // through; so does Paste for a layer whose grain picture is oversized. A picture whose
 // decoding would take too much memory is told so at every door, the pastes too; a file
 // whose name is not UTF-8 text is told so at every file door, and a name that is no file
-// (a folder, a FIFO) is refused at once at every file door, in its own words.
+// (a folder, a FIFO, a socket) is refused at once at every file door, in its own words.
 
 #include <gtest/gtest.h>
 
@@ -33,6 +33,7 @@
 #include "tests/support/PaneHarness.h"
 #include "tests/support/PictureBytes.h"
 #include "tests/support/PngHeader.h"
+#include "tests/support/SocketFile.h"
 
 namespace picturerefusals {
 
@@ -106,8 +107,8 @@ struct Picture {
     // Pasted from the toolkit's own clipboard, whose decoding of the types only it reads
     // is what the paste meets.
     bool throughToolkit = false;
-    // What has the name in place of a file: a folder or a FIFO.
-    enum class Kind { kFile, kFolder, kFifo } kind = Kind::kFile;
+    // What has the name in place of a file: a folder, a FIFO or a socket.
+    enum class Kind { kFile, kFolder, kFifo, kSocket } kind = Kind::kFile;
 };
 
 struct Row {
@@ -161,10 +162,12 @@ protected:
             // Named as pictures, no files: a folder, and a FIFO no program writes into.
             {"folder.png", "image/png", {}, false, Picture::Kind::kFolder},
             {"fifo.png", "image/png", {}, false, Picture::Kind::kFifo},
+            {"socket.png", "image/png", {}, false, Picture::Kind::kSocket},
         };
         for (const Picture& picture : pictures) {
             if (picture.kind == Picture::Kind::kFolder) std::filesystem::create_directory(docs.File(picture.file));
             if (picture.kind == Picture::Kind::kFifo) fifo.emplace(docs.File(picture.file));
+            if (picture.kind == Picture::Kind::kSocket) ASSERT_TRUE(MakeSocketFile(docs.File(picture.file)));
             if (picture.kind != Picture::Kind::kFile) continue;
             std::ofstream out(docs.File(picture.file), std::ios::binary);
             out.write(reinterpret_cast<const char*>(picture.bytes.data()), std::streamsize(picture.bytes.size()));
@@ -261,7 +264,7 @@ protected:
 
 TEST_F(PictureRefusalsTest, EachDoorTellsADamagedOrOversizedPictureOnceInTheWordsOfItsCause) {
     enum { kJbig, kStripPastTheEnd, kWebp16383, kJ2k16384, kOverAReference, kDamagedWebp, kPbm, kGif, kSvg, kTiles,
-           kProgressiveGrain, kCutGif, kBadName, kFolder, kFifo };
+           kProgressiveGrain, kCutGif, kBadName, kFolder, kFifo, kSocket };
     std::vector<Row> rows = {
         {Door::kOpen, kJbig, Words::kDamaged},
         {Door::kCommandLine, kJbig, Words::kDamaged},
@@ -319,6 +322,7 @@ TEST_F(PictureRefusalsTest, EachDoorTellsADamagedOrOversizedPictureOnceInTheWord
     // No file at all, refused at once, never waited on; nothing to paste.
     everyDoor(kFolder, Words::kFolder, Words::kNone, Words::kFolder);
     everyDoor(kFifo, Words::kNotRegular, Words::kNone, Words::kNotRegular);
+    everyDoor(kSocket, Words::kNotRegular, Words::kNone, Words::kNotRegular);
     const auto check = [&](PaneHarness& harness, const Row& row, const Picture& picture) {
         // The name as the alert can show it: what is not UTF-8 in it as U+FFFD.
         zCString shown;

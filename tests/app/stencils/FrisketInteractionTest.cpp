@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -17,11 +18,13 @@
 #include "framework/core/text/CTextList.h"
 #include "framework/core/text/zCString.h"
 #include "framework/widgets/shell/WidgetKeys.h"
+#include "framework/host/fake/FakeAlert.h"
 #include "framework/host/fake/FakeDialogs.h"
 #include "framework/imagefiles/ImageStreams.h"
 #include "tests/app/stencils/StencilStage.h"
 #include "tests/support/FileTypeRegistryScope.h"
 #include "tests/support/QuietCanvasView.h"
+#include "tests/support/RefusedWrites.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
 
@@ -437,4 +440,36 @@ TEST(FrisketInteractionMenu, SaveShapeImageWritesPngThroughTheDialog) {
     int32_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) files += entry.is_regular_file();
     EXPECT_EQ(files, 1);
+}
+
+// A shape the system refuses to write is told once by the file's name and the system's
+// reason, and nothing is left in the folder.
+TEST(FrisketInteractionMenu, AShapeImageThatCannotBeWrittenIsToldByNameAndWhy) {
+    FileTypeRegistryScope registry{FileTypeRegistryScope::kBuildCodecs};
+    TempFolder folder;
+    std::filesystem::create_directories(folder.File("data"));
+    std::filesystem::create_directories(folder.File("chosen"));
+    ScopedEnv dataHome{"XDG_DATA_HOME", folder.File("data").c_str()};
+    InteractionStage stage;
+    ASSERT_TRUE(AddNotSavedTexts(stage.app.stringTable, std::string(ZORVIK_RESOURCES_DIR) + "/system.zsf"));
+    CFrisketWidget* s = stage.Install(MakeShape(12, 7, [](int32_t x, int32_t) { return static_cast<uint8_t>(x * 20); }),
+                                      0, 1.0f, 0.0f, zCFPoint(0, 0));
+    ASSERT_NE(s, nullptr);
+    for (const RefusedWrite& row : kRefusedWrites) {
+        SCOPED_TRACE(row.name);
+        const std::string told = RunRefusingWrites(row.refusal, [&] {
+            host::FakeDialogs dialogs;
+            host::FakeAlert alerts;
+            dialogs.script.push_back({host::DialogAnswer::kChosen, folder.File("chosen"), "shape.png", {}, {}});
+            std::string text = std::to_string(s->SaveShapeImage());
+            for (const auto& shown : alerts.shown) text += "\n" + shown.text;
+            return text;
+        });
+        // Told without the application's report: under the framework's words for the code.
+        const std::string said = NotSavedText(stage.app.stringTable, "shape.png", row.reasonId);
+        EXPECT_EQ(told.substr(0, 2), "2\n");
+        EXPECT_EQ(told.size() > said.size() ? told.substr(told.size() - said.size()) : told, said);
+        EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 2) << "told once: " << told;
+        EXPECT_TRUE(std::filesystem::is_empty(folder.File("chosen")));
+    }
 }

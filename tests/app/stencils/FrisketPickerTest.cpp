@@ -43,6 +43,7 @@
 #include "tests/support/DiskFull.h"
 #include "tests/support/FakeAppFolders.h"
 #include "tests/support/FifoWatch.h"
+#include "tests/support/SocketFile.h"
 #include "tests/support/FileTypeRegistryScope.h"
 #include "tests/support/PaneHarness.h"
 #include "tests/support/PictureBytes.h"
@@ -198,6 +199,37 @@ TEST_F(PickerFixture, AFifoInACollectionIsPassedOverWithoutWaiting) {
     ASSERT_EQ(picker->SelectCollection(picker->FindCollectionByName(zCString(u"Basic Shapes")), 0), kSuccess);
     EXPECT_EQ(PickerFileNames(*picker), (std::vector<std::string>{"ruler", "Leaf.png", "+"}));
     EXPECT_EQ(fifo.Releases(), 0) << "the listing waited on the FIFO";
+}
+
+// A picture chosen for import that is no file, a FIFO no program writes into or a
+// socket, is refused at once as no regular file, and nothing reaches the collection.
+TEST_F(PickerFixture, AnImportOfWhatIsNoFileIsRefusedAtOnceInItsOwnWords) {
+    const std::string mine = UserStencils() + "/Mine";
+    fs::create_directories(mine);
+    FifoWatch fifo(data.File("fifo.png"));
+    ASSERT_TRUE(fifo.Made());
+    ASSERT_TRUE(MakeSocketFile(data.File("socket.png")));
+    const zCStringTable* table = harness.app.GetStringTable();
+    const auto text = [&](uint32_t id) { return PickerUtf8(table->GetStringField(id, 0)); };
+    CKV3FrisketPicker* picker = ShowPicker();
+    ASSERT_NE(picker, nullptr);
+    const int32_t index = picker->FindCollectionByName(zCString(u"Mine"));
+    ASSERT_GE(index, 0);
+    for (const char* name : {"fifo.png", "socket.png"}) {
+        SCOPED_TRACE(name);
+        host::FakeDialogs dialogs;
+        dialogs.script.push_back({host::DialogAnswer::kChosen, data.File(name), "", {}, {}});
+        harness.alerts.shown.clear();
+        EXPECT_EQ(picker->ImportStencilFile(index), kSuccess);
+        ASSERT_EQ(harness.alerts.shown.size(), 1u);
+        EXPECT_EQ(harness.alerts.shown[0].title, text(110010));
+        std::string expected = text(0xB2D06140);
+        expected.replace(expected.find("^2"), 2, text(0xB2D06331));
+        expected.replace(expected.find("^1"), 2, name);
+        EXPECT_EQ(harness.alerts.shown[0].text, expected);
+        EXPECT_TRUE(fs::is_empty(mine));
+    }
+    EXPECT_EQ(fifo.Releases(), 0) << "the import waited on the FIFO";
 }
 
 // The picker's title speaks the interface language.

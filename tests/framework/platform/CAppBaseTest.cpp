@@ -5,13 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 
 #include "framework/FileIO/types/zFileTypeLookup.h"
 #include "framework/FileIO/zCFRelative.h"
 #include "framework/core/text/CTextList.h"
 #include "framework/core/resource/zCResourceObject.h"
+#include "framework/host/fake/FakeAlert.h"
 #include "framework/imagefiles/zCImageFileDecoder.h"
+#include "tests/support/FifoWatch.h"
 #include "tests/support/RecordBytes.h"
 #include "tests/support/StreamBytes.h"
 #include "tests/support/StringUnits.h"
@@ -209,6 +212,43 @@ TEST(CAppBase, ADamagedResourceFileStopsTheLoading) {
     app.SetResourcesFolder(folder.Path());
     EXPECT_NE(app.LoadSystemResources(), kSuccess);
     EXPECT_EQ(TextOf(app.GetStringTable()->GetString(5)), u"%%String Table Error");
+}
+
+// The program's own resource file or string table replaced by a folder or a FIFO stops
+// the loading at once, the FIFO never waited on, with one alert that names the file and
+// what is wrong with it.
+TEST(CAppBase, AResourceFileThatIsNoFileStopsTheLoadingNamingItAndWhatItIs) {
+    const struct {
+        const char* file;
+        bool fifo;  // else a folder
+        const char* what;
+    } rows[] = {
+        {"system.zrf", false, "is a folder, not a file."},
+        {"system.zrf", true, "is not a regular file but a pipe, a device or a socket."},
+        {"system.zsf", false, "is a folder, not a file."},
+        {"system.zsf", true, "is not a regular file but a pipe, a device or a socket."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.file) + (row.fifo ? " as a FIFO" : " as a folder"));
+        TempFolder folder;
+        const std::string path = folder.File(row.file);
+        if (std::string(row.file) != "system.zrf")
+            WriteWholeFile(folder.File("system.zrf"), RecordBytes().Record("text", 1, u"A\n\r").bytes());
+        std::optional<FifoWatch> fifo;
+        if (row.fifo)
+            fifo.emplace(path);
+        else
+            ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+        host::FakeAlert alerts;
+        CAppBase app;
+        app.SetResourcesFolder(folder.Path());
+        EXPECT_EQ(app.LoadSystemResources(), kHandledResult) << "told, and the start stops";
+        ASSERT_EQ(alerts.shown.size(), 1u);
+        EXPECT_EQ(alerts.shown[0].title, "The program could not start.");
+        EXPECT_EQ(alerts.shown[0].text, "The program's resource file \u201C" + path + "\u201D " + row.what +
+                                            " Install the program again.");
+        if (fifo) EXPECT_EQ(fifo->Releases(), 0) << "the start waited on the FIFO";
+    }
 }
 
 TEST(CAppBase, FindsItsResourcesFolderInTheContentsFolderByName) {

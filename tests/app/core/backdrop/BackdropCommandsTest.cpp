@@ -16,6 +16,7 @@
 #include "framework/host/fake/FakeLauncher.h"
 #include "tests/app/core/backdrop/BackdropFixture.h"
 #include "tests/support/BackdropProbe.h"
+#include "tests/support/RefusedWrites.h"
 
 namespace backdropcommands {
 
@@ -185,8 +186,33 @@ TEST_F(CommandsTest, ALanguageFileThatCannotBeWrittenIsReportedAndLeavesNoNotice
     std::filesystem::create_directories(AppFolder() + "/Language.txt/inside");
     ASSERT_EQ(backdrop->SetLanguage(0xB2D05F94), kSuccess);
     ASSERT_EQ(alerts.shown.size(), 1u);
-    EXPECT_TRUE(AlertSays("The language choice could not be saved."));
+    EXPECT_EQ(alerts.shown[0].text, "The language choice could not be saved in \u201C" + AppFolder() +
+                                        "/Language.txt\u201D: a folder has that name.");
     EXPECT_EQ(alerts.shown[0].kind, host::AlertKind::kWarning) << "a failure keeps its sign";
+}
+
+// A language file the system refuses to write is told once with its place and the
+// system's reason; the file keeps the choice it had, and nothing is left beside it.
+TEST_F(CommandsTest, ALanguageFileTheSystemRefusesIsToldWithItsPlaceAndWhy) {
+    const std::string file = AppFolder() + "/Language.txt";
+    ASSERT_EQ(backdrop->SetLanguage(0xB2D05F93), kSuccess);
+    const std::string before = ReadFile(file);
+    for (const RefusedWrite& row : kRefusedWrites) {
+        SCOPED_TRACE(row.name);
+        const std::string told = RunRefusingWrites(row.refusal, [&] {
+            alerts.shown.clear();
+            (void)backdrop->SetLanguage(0xB2D05F94);
+            std::string text;
+            for (const auto& shown : alerts.shown) text += shown.title + " | " + shown.text + "\n";
+            return text;
+        });
+        EXPECT_EQ(told, "The file could not be written. | The language choice could not be saved in \u201C" + file +
+                            "\u201D: " + app.GetStringTable()->GetStringField(row.reasonId, 0).ToUTF8() + "\n");
+        EXPECT_EQ(ReadFile(file), before);
+        size_t entries = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(AppFolder())) entries += entry.is_regular_file();
+        EXPECT_EQ(entries, 1u);
+    }
 }
 
 TEST_F(CommandsTest, DocumentsAndTheWebPageOpenWithTheirProgramsAndFailuresAreReported) {

@@ -7,7 +7,6 @@
 #include <errno.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,6 +43,7 @@
 #include "framework/shell/WindowDrops.h"
 #include "tests/support/ByteDigest.h"
 #include "tests/support/DiskFull.h"
+#include "tests/support/RefusedWrites.h"
 #include "tests/support/FailingAlloc.h"
 #include "tests/support/FixedMemory.h"
 #include "tests/support/PaintHarness.h"
@@ -606,12 +606,7 @@ TEST_F(FileCommandsTest, ASavePastTheFileSizeLimitIsToldAsTooLargeAndKeepsTheOld
     const std::string before = ReadBytes(path);
     ASSERT_GT(before.size(), 200u);
     Send(MsgTo::kBackbone, kMsgSetModified, nullptr);
-    int report[2];
-    ASSERT_EQ(pipe(report), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(report[0]);
+    const std::string told = RunInChild([&] {
         IgnoreFileSizeSignal();
         rlimit limit{};
         getrlimit(RLIMIT_FSIZE, &limit);
@@ -620,21 +615,11 @@ TEST_F(FileCommandsTest, ASavePastTheFileSizeLimitIsToldAsTooLargeAndKeepsTheOld
         alerts.shown.clear();
         (void)backdrop->SavePainting(0, nullptr);
         // What the save told, one alert a line, then the painting's name, file and mark.
-        std::string told;
-        for (const auto& shown : alerts.shown) told += shown.text + "\n";
-        told += Project().name.ToUTF8() + " " + Project().file.GetPathString().ToUTF8() + " modified " +
-                std::to_string(Project().modified);
-        [[maybe_unused]] const ssize_t written = write(report[1], told.data(), told.size());
-        _exit(0);
-    }
-    close(report[1]);
-    std::string told;
-    char bytes[512];
-    for (ssize_t got; (got = read(report[0], bytes, sizeof bytes)) > 0;) told.append(bytes, static_cast<size_t>(got));
-    close(report[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+        std::string text;
+        for (const auto& shown : alerts.shown) text += shown.text + "\n";
+        return text + Project().name.ToUTF8() + " " + Project().file.GetPathString().ToUTF8() + " modified " +
+               std::to_string(Project().modified);
+    });
     EXPECT_EQ(told, Told("p1.kvp", kCannotSave, kTooLargeForPlace) + "\np1 " + path + " modified 1");
     EXPECT_EQ(ReadBytes(path), before);
     EXPECT_EQ(DocsFiles(), std::vector<std::string>{"p1.kvp"});

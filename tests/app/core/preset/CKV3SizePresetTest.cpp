@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "framework/host/fake/FakeDialogs.h"
 #include "tests/support/ChunkBytes.h"
 #include "tests/support/FakeAppServices.h"
+#include "tests/support/RefusedWrites.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/StreamBytes.h"
 #include "tests/support/TempFolder.h"
@@ -219,4 +221,32 @@ TEST_F(SizePresetTest, SaveFailuresAreReported) {
     EXPECT_NE(CKV3SizePreset::Save(preset), kSuccess);
     EXPECT_EQ(alert.shown.size(), 1u);
     EXPECT_TRUE(std::filesystem::is_directory(PresetFolder() + "/Taken.kvs"));
+}
+
+// A preset the system refuses to write, the header line too (a full disk stops it), is
+// told once by the file's name and the system's reason; nothing is left in the folder.
+TEST_F(SizePresetTest, APresetThatCannotBeWrittenIsToldByNameAndWhy) {
+    ASSERT_TRUE(AddNotSavedTexts(app.stringTable, std::string(ZORVIK_RESOURCES_DIR) + "/system.zsf"));
+    std::filesystem::create_directories(PresetFolder());
+    CKV3SizePreset preset;
+    preset.width = 800.0f;
+    preset.height = 600.0f;
+    preset.resolution = 72.0f;
+    preset.units = 0;
+    for (const RefusedWrite& row : kRefusedWrites) {
+        SCOPED_TRACE(row.name);
+        const std::string told = RunRefusingWrites(row.refusal, [&] {
+            host::FakeDialogs dialogs;
+            dialogs.script.push_back({host::DialogAnswer::kChosen, PresetFolder(), "", {}, {}});
+            std::string text = std::to_string(CKV3SizePreset::Save(preset) != kSuccess);
+            for (const auto& shown : alert.shown) text += "\n" + shown.text;
+            return text;
+        });
+        // Told without the application's report: under the framework's words for the code.
+        const std::string said = NotSavedText(app.stringTable, "My Size.kvs", row.reasonId);
+        EXPECT_EQ(told.substr(0, 2), "1\n");
+        EXPECT_EQ(told.size() > said.size() ? told.substr(told.size() - said.size()) : told, said);
+        EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 2) << "told once: " << told;
+        EXPECT_TRUE(std::filesystem::is_empty(PresetFolder()));
+    }
 }

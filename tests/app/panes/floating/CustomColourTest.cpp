@@ -20,6 +20,7 @@
 #include "framework/imaging/image/CImage.h"
 #include "tests/support/PaneHarness.h"
 #include "tests/support/RecordingTarget.h"
+#include "tests/support/RefusedWrites.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -155,6 +156,29 @@ TEST_F(CustomColourTest, ThePanesComeBackOnceOnEveryRoad) {
             EXPECT_EQ(picker->CustomPickerOn(), pickerWas) << road.name;
         }
         EXPECT_TRUE(harness.alerts.shown.empty()) << road.name;
+    }
+}
+
+// A picture the system refuses to write is told once by the file's name and the system's
+// reason; the picker keeps the picture it had.
+TEST_F(CustomColourTest, APictureThatCannotBeWrittenIsToldByNameAndWhy) {
+    for (const RefusedWrite& row : kRefusedWrites) {
+        SCOPED_TRACE(row.name);
+        const std::string told = RunRefusingWrites(row.refusal, [&] {
+            CKV2CustomColour* pane = Open();
+            if (!pane) return std::string("no pane");
+            dialogs.script.push_back({host::DialogAnswer::kChosen, folder.Path(), "", {}, {}});
+            harness.alerts.shown.clear();
+            (void)Key(13);
+            std::string text = dialogs.saves.empty() ? std::string("no dialog") : dialogs.saves[0].name;
+            for (const auto& shown : harness.alerts.shown) text += "\n" + shown.title + " | " + shown.text;
+            return text + "\npicker " + std::to_string(picker ? picker->CustomPickerOn() : 0);
+        });
+        const zCStringTable& table = *harness.app.GetStringTable();
+        const std::string file = told.substr(0, told.find('\n'));
+        EXPECT_EQ(told, file + "\n" + table.GetStringField(110012, 0).ToUTF8() + " | " +
+                            NotSavedText(table, file, row.reasonId) + "\npicker 0");
+        EXPECT_TRUE(std::filesystem::is_empty(folder.Path())) << "nothing is left";
     }
 }
 

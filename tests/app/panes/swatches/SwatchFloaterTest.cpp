@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@
 #include "framework/core/text/zCStringTable.h"
 #include "tests/app/panes/swatches/SwatchFloaterWindow.h"
 #include "tests/support/FifoWatch.h"
+#include "tests/support/RefusedWrites.h"
+#include "tests/support/SocketFile.h"
 
 namespace {
 
@@ -340,20 +343,22 @@ TEST_F(SwatchCellsTest, SwatchFilesWrittenByTheFloaterLoadBackThroughIt) {
     EXPECT_EQ(harness.alerts.shown.size(), alertsBefore + 2);
 }
 
-// A swatch file chosen that is no file, a folder or a FIFO no program writes into, is
-// refused at once and told by name in its own words; the swatches stay as they were.
+// A swatch file chosen that is no file, a folder, a FIFO no program writes into or a
+// socket, is refused at once and told by name in its own words; the swatches stay as
+// they were.
 TEST_F(SwatchCellsTest, ASwatchFileThatIsNoFileIsRefusedAtOnceInItsOwnWords) {
     AddSwatch(0xFF0000FFu, "Blue");
     const std::string folder = harness.folder_.File("chosen");
     std::filesystem::create_directories(folder + "/folder.kswt");
     FifoWatch fifo(folder + "/fifo.kswt");
     ASSERT_TRUE(fifo.Made());
+    ASSERT_TRUE(MakeSocketFile(folder + "/socket.kswt"));
     const zCStringTable* table = harness.app.GetStringTable();
     const auto text = [&](uint32_t id) { return table->GetStringField(id, 0).ToUTF8(); };
     const struct {
         const char* name;
         uint32_t reason;
-    } rows[] = {{"folder.kswt", 0xB2D06330}, {"fifo.kswt", 0xB2D06331}};
+    } rows[] = {{"folder.kswt", 0xB2D06330}, {"fifo.kswt", 0xB2D06331}, {"socket.kswt", 0xB2D06331}};
     host::FakeDialogs dialogs;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -367,6 +372,33 @@ TEST_F(SwatchCellsTest, ASwatchFileThatIsNoFileIsRefusedAtOnceInItsOwnWords) {
         EXPECT_EQ(SwatchCount(), 1);
     }
     EXPECT_EQ(fifo.Releases(), 0) << "the load waited on the FIFO";
+}
+
+// A swatch file the system refuses to write is told once by the file's name and the
+// system's reason; the file there before keeps what it held, and nothing is left beside it.
+TEST_F(SwatchCellsTest, ASwatchFileThatCannotBeWrittenIsToldByNameAndWhy) {
+    AddSwatch(0xFF0000FFu, "Blue");
+    const std::string folder = harness.folder_.File("saved");
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/mine.kswt") << "before";
+    const zCStringTable& table = *harness.app.GetStringTable();
+    for (const RefusedWrite& row : kRefusedWrites) {
+        SCOPED_TRACE(row.name);
+        const std::string told = RunRefusingWrites(row.refusal, [&] {
+            host::FakeDialogs dialogs;
+            dialogs.script.push_back({host::DialogAnswer::kChosen, folder, "mine", {}, {}});
+            harness.alerts.shown.clear();
+            (void)floater->LoadOrSaveFile(false);
+            std::string text;
+            for (const auto& shown : harness.alerts.shown) text += shown.title + " | " + shown.text + "\n";
+            return text;
+        });
+        EXPECT_EQ(told, table.GetStringField(110012, 0).ToUTF8() + " | " +
+                            NotSavedText(table, "mine.kswt", row.reasonId) + "\n");
+        std::ifstream kept(folder + "/mine.kswt");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "before");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+    }
 }
 
 }  // namespace
