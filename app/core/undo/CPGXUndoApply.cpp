@@ -66,17 +66,16 @@ bool ReadWord(zCStream* stream, int32_t& value) { return stream->ReadI32(&value)
 }  // namespace
 
 zResult CPGXUndoManager::ApplyStep(int32_t backwards) {
-    if (!canvas) return kSuccess;
+    // Nothing to apply changes nothing: 2, so that no one marks the painting or tells it.
+    if (!canvas) return kHandledResult;
     // A pending step that cannot be written stays pending and is this step's answer: the
     // record before it is not applied in its place.
     if (zResult flushed = FlushPending()) {
         SendHistoryChanged();
         return flushed;
     }
-    DropRedoSetAside();
-    lastStepFile_ = -1;
     CLayerManager& manager = canvas->layerManager;
-    if ((backwards ? !CanUndo() : !CanRedo()) || manager.CountAll() == 0) return kSuccess;
+    if ((backwards ? !CanUndo() : !CanRedo()) || manager.CountAll() == 0) return kHandledResult;
     if (manager.currentIndex >= manager.CountAll()) manager.currentIndex = 0;
     Send(MsgTo::kBackbone, kMsgUndoStarting, this, 0);
     CProjectInfo* project = nullptr;
@@ -90,6 +89,9 @@ zResult CPGXUndoManager::ApplyStep(int32_t backwards) {
     zResult read = ReadStep(header, stream, backwards);
     if (read == kSuccess && (!header || !stream)) read = kHandledResult;
     if (read) {
+        // The history was cut short before the damage: the step recorded last, and what
+        // was set aside to redo behind it, are no more.
+        StepStood();
         SendHistoryChanged();
         return read;
     }
@@ -116,10 +118,12 @@ zResult CPGXUndoManager::ApplyStep(int32_t backwards) {
     }
     const zResult result = !type ? kSuccess : backwards ? type->Undo(step) : type->Redo(step);
     if (result) {
+        // The history as it was, with what was set aside to redo.
         ReturnTo(keptFile, keptPosition);
-    } else if (!backwards) {
+    } else {
+        StepStood();
         // Where the next record begins; a file that cannot be reached fails the next step.
-        (void)SeekCurrent();
+        if (!backwards) (void)SeekCurrent();
     }
     SendHistoryChanged();
     if (canvas->viewPort) canvas->viewPort->Present();
