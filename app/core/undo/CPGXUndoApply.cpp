@@ -81,6 +81,7 @@ zResult CPGXUndoManager::ApplyStep(int32_t backwards) {
     CProjectInfo* project = nullptr;
     Query(MsgTo::kBackbone, kMsgProjectInfo, this, &project);
 
+    historyCut_ = false;
     const int32_t keptFile = fileIndex;
     const int64_t keptPosition = position;
     uint8_t* header = nullptr;
@@ -118,8 +119,9 @@ zResult CPGXUndoManager::ApplyStep(int32_t backwards) {
     }
     const zResult result = !type ? kSuccess : backwards ? type->Undo(step) : type->Redo(step);
     if (result) {
-        // The history as it was, with what was set aside to redo.
-        ReturnTo(keptFile, keptPosition);
+        // The history as it was, with what was set aside to redo, unless it was cut short
+        // before a record that could not be put back whole.
+        if (!historyCut_) ReturnTo(keptFile, keptPosition);
     } else {
         StepStood();
         // Where the next record begins; a file that cannot be reached fails the next step.
@@ -209,10 +211,34 @@ zResult CPGXUndoManager::ApplyCellRecord(CRegion& region, CPaintCellNav& cells, 
         for (int64_t i = 0; i < static_cast<uint32_t>(count); ++i)
             (void)SwapBlock(recordBuffer.data + kHeaderBytes + i * kBlockBytes, cells);
         region.MakeEmpty();
+        // Written back in part, the record would give the layer's own cells for some
+        // blocks: it is put back as it was stored, or the history ends before it.
+        const bool restored = !file.Seek(position) && !WriteAllBytes(&file, recordBuffer.data, size);
+        if (!restored && !StoredAs(position, recordBuffer.data, size)) CutHistoryAt(position);
         return kStreamError;
     }
     if (!backwards) position = file.Tell();
     return kSuccess;
+}
+
+bool CPGXUndoManager::StoredAs(int64_t at, const uint8_t* bytes, int64_t count) {
+    uint8_t chunk[16384];
+    for (int64_t done = 0; done < count;) {
+        const auto piece = static_cast<int32_t>(std::min<int64_t>(count - done, sizeof chunk));
+        if (file.Seek(at + done) || file.ReadBytes(chunk, piece) || std::memcmp(chunk, bytes + done, piece) != 0)
+            return false;
+        done += piece;
+    }
+    return true;
+}
+
+void CPGXUndoManager::CutHistoryAt(int64_t at) {
+    DeleteStepFilesAfter(fileIndex);
+    endOffsets.data[fileIndex] = at;
+    position = at;
+    (void)SeekCurrent();  // a file that cannot be reached fails the next step
+    StepStood();
+    historyCut_ = true;
 }
 
 zCRect CPGXUndoManager::SwapBlock(uint8_t* block, CPaintCellNav& cells) {

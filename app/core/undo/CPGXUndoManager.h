@@ -167,6 +167,12 @@ public:
     // Swaps every block of the buffered cell record with the layer's cells, adding
     // their rectangles to the region, and writes the record back. 16 on a failed write.
     zResult ApplyCellRecord(CRegion& region, CPaintCellNav& cells, int32_t backwards);
+    // Whether the step file holds the bytes at the offset.
+    bool StoredAs(int64_t at, const uint8_t* bytes, int64_t count);
+    // The history ends at the offset of the step file: a record there that is not whole
+    // is never applied; the steps before it stay.
+    void CutHistoryAt(int64_t at);
+    bool historyCut_ = false;  // set by CutHistoryAt while a step applies
     // Swaps one stored block with the cells; the block's rectangle inside the cells.
     zCRect SwapBlock(uint8_t* block, CPaintCellNav& cells);
     zResult SeekCurrent();

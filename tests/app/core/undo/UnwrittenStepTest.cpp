@@ -74,6 +74,27 @@ TEST(UnwrittenStep, IsToldOnceAndAgainOnlyAfterAStepWasWritten) {
     EXPECT_EQ(alerts.shown.size(), 2u);
 }
 
+// An undo whose cell record is written back only in part (the file size limit falls in
+// its second block) leaves the painting as it was and the record as it was stored: the
+// next undo gives the cells back whole.
+TEST(UnwrittenStep, ACellRecordWrittenBackInPartIsPutBackAsStored) {
+    UndoFixture f;
+    ASSERT_TRUE(f.h.SelectTool(kToolPencil));
+    f.h.SetToolSize(0.3f);
+    f.h.SetColour(0xFF2040C0);
+    const uint64_t blank = f.h.MapHash();
+    Stroke(f, 4);
+    const uint64_t painted = f.h.MapHash();
+    ASSERT_GT(undotest::Words(f.StepFile(0), 8, 1)[0], 1) << "the stroke's record holds several blocks";
+    {
+        DiskFull full(static_cast<rlim_t>(CPGXUndoManager::kHeaderBytes + CPGXUndoManager::kBlockBytes + 100));
+        EXPECT_NE(f.undo.ApplyStep(1), kSuccess);
+    }
+    EXPECT_EQ(f.h.MapHash(), painted);
+    EXPECT_EQ(f.undo.ApplyStep(1), kSuccess);
+    EXPECT_EQ(f.h.MapHash(), blank);
+}
+
 // A layer deletion whose record fails part-way, at each allocation in turn: the record
 // goes whole, and undo takes back the step before it (a layer moved) instead.
 TEST(UnwrittenStep, ARecordWrittenInPartIsNeverApplied) {
