@@ -266,7 +266,8 @@ int32_t CPGXBackbone::UndoMessage(uint32_t id, zCCmdTarget* sender, int64_t para
         case kMsgUndo:
         case kMsgRedo:
             // A step that cannot be applied leaves the painting and history as they were,
-            // and its failure is the answer.
+            // and its failure is the answer; with no step to apply (2) nothing changed and
+            // the painting is not marked.
             if (const zResult r = undo_.ApplyStep(id == kMsgUndo ? 1 : 0)) return r;
             SetModified();
             return Forward(id, sender, param, set);

@@ -166,6 +166,11 @@ FileProblem ReadProblem(const zCBasePath& file, zResult result, FileProblem foun
     return found;
 }
 
+zCString WriteErrorReason(int error) {
+    const FileProblem problem = ProblemOf(error);
+    return ReasonText(problem == FileProblem::kUnknown ? FileProblem::kWriteError : problem, kStreamError);
+}
+
 FileProblem WriteProblem(const zCBasePath& file, zResult result) {
     const std::string path = SystemPath(file);
     const std::string folder = FolderOf(path);

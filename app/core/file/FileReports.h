@@ -48,6 +48,10 @@ FileProblem ReadProblem(const zCBasePath& file, zResult result, FileProblem foun
 // else a missing folder, a folder or other non-file at the name, an unwritable folder or
 // file, memory. Never waits on what is at the name.
 FileProblem WriteProblem(const zCBasePath& file, zResult result);
+// The reason a file the program keeps for itself (a step of the undo history) could not
+// be written, from the system's error (0 when it gave none): a full disk, a file too large
+// for its place, no permission, a read-only file system, else an error of the device.
+zCString WriteErrorReason(int error);
 // "“name” could not be opened: reason" (saved when writing), in the interface language.
 zCString FileProblemText(const zCBasePath& file, bool writing, FileProblem problem, zResult result);
 // The alert of the application's error report with that text; the title is the code's.

@@ -66,22 +66,22 @@ bool ReadWord(zCStream* stream, int32_t& value) { return stream->ReadI32(&value)
 }  // namespace
 
 zResult CPGXUndoManager::ApplyStep(int32_t backwards) {
-    if (!canvas) return kSuccess;
+    // Nothing to apply changes nothing: 2, so that no one marks the painting or tells it.
+    if (!canvas) return kHandledResult;
     // A pending step that cannot be written stays pending and is this step's answer: the
     // record before it is not applied in its place.
     if (zResult flushed = FlushPending()) {
         SendHistoryChanged();
         return flushed;
     }
-    DropRedoSetAside();
-    lastStepFile_ = -1;
     CLayerManager& manager = canvas->layerManager;
-    if ((backwards ? !CanUndo() : !CanRedo()) || manager.CountAll() == 0) return kSuccess;
+    if ((backwards ? !CanUndo() : !CanRedo()) || manager.CountAll() == 0) return kHandledResult;
     if (manager.currentIndex >= manager.CountAll()) manager.currentIndex = 0;
     Send(MsgTo::kBackbone, kMsgUndoStarting, this, 0);
     CProjectInfo* project = nullptr;
     Query(MsgTo::kBackbone, kMsgProjectInfo, this, &project);
 
+    historyCut_ = false;
     const int32_t keptFile = fileIndex;
     const int64_t keptPosition = position;
     uint8_t* header = nullptr;
@@ -90,6 +90,9 @@ zResult CPGXUndoManager::ApplyStep(int32_t backwards) {
     zResult read = ReadStep(header, stream, backwards);
     if (read == kSuccess && (!header || !stream)) read = kHandledResult;
     if (read) {
+        // The history was cut short before the damage: the step recorded last, and what
+        // was set aside to redo behind it, are no more.
+        StepStood();
         SendHistoryChanged();
         return read;
     }
@@ -116,10 +119,13 @@ zResult CPGXUndoManager::ApplyStep(int32_t backwards) {
     }
     const zResult result = !type ? kSuccess : backwards ? type->Undo(step) : type->Redo(step);
     if (result) {
-        ReturnTo(keptFile, keptPosition);
-    } else if (!backwards) {
+        // The history as it was, with what was set aside to redo, unless it was cut short
+        // before a record that could not be put back whole.
+        if (!historyCut_) ReturnTo(keptFile, keptPosition);
+    } else {
+        StepStood();
         // Where the next record begins; a file that cannot be reached fails the next step.
-        (void)SeekCurrent();
+        if (!backwards) (void)SeekCurrent();
     }
     SendHistoryChanged();
     if (canvas->viewPort) canvas->viewPort->Present();
@@ -205,10 +211,34 @@ zResult CPGXUndoManager::ApplyCellRecord(CRegion& region, CPaintCellNav& cells, 
         for (int64_t i = 0; i < static_cast<uint32_t>(count); ++i)
             (void)SwapBlock(recordBuffer.data + kHeaderBytes + i * kBlockBytes, cells);
         region.MakeEmpty();
+        // Written back in part, the record would give the layer's own cells for some
+        // blocks: it is put back as it was stored, or the history ends before it.
+        const bool restored = !file.Seek(position) && !WriteAllBytes(&file, recordBuffer.data, size);
+        if (!restored && !StoredAs(position, recordBuffer.data, size)) CutHistoryAt(position);
         return kStreamError;
     }
     if (!backwards) position = file.Tell();
     return kSuccess;
+}
+
+bool CPGXUndoManager::StoredAs(int64_t at, const uint8_t* bytes, int64_t count) {
+    uint8_t chunk[16384];
+    for (int64_t done = 0; done < count;) {
+        const auto piece = static_cast<int32_t>(std::min<int64_t>(count - done, sizeof chunk));
+        if (file.Seek(at + done) || file.ReadBytes(chunk, piece) || std::memcmp(chunk, bytes + done, piece) != 0)
+            return false;
+        done += piece;
+    }
+    return true;
+}
+
+void CPGXUndoManager::CutHistoryAt(int64_t at) {
+    DeleteStepFilesAfter(fileIndex);
+    endOffsets.data[fileIndex] = at;
+    position = at;
+    (void)SeekCurrent();  // a file that cannot be reached fails the next step
+    StepStood();
+    historyCut_ = true;
 }
 
 zCRect CPGXUndoManager::SwapBlock(uint8_t* block, CPaintCellNav& cells) {

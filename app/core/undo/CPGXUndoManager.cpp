@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/core/CoreMessages.h"
+#include "app/core/file/FileReports.h"
 #include "app/core/stencil/CStencilHandle.h"
 #include "app/paint/canvas/CCanvas.h"
 #include "app/paint/layer/CLayer.h"
@@ -11,6 +12,7 @@
 #include "app/paint/resample/PaintCellResample.h"
 #include "app/paint/stroke/CPaintTarget.h"
 #include "framework/core/app/zCProgress.h"
+#include "framework/core/base/zError.h"
 #include "framework/imaging/image/CImNav8.h"
 
 static_assert(sizeof(CLayerTransform) == 24, "a layer transform is recorded as 24 bytes");
@@ -19,6 +21,9 @@ static_assert(sizeof(CLayerResize) == 32, "a resize request is recorded as 32 by
 namespace {
 
 constexpr int32_t kChunkPiece = 1 << 30;
+// The alert of a step that could not be written: its title, and its text (^1 why).
+constexpr uint32_t kStepLostTitleId = 0xB2D06430;
+constexpr uint32_t kStepLostTextId = 0xB2D06431;
 
 }  // namespace
 
@@ -101,6 +106,7 @@ void CPGXUndoManager::ForgetHistory() {
     pendingFailure_ = kSuccess;
     lastStepFile_ = -1;
     asideFile_ = -1;
+    lossTold_ = false;
     SendHistoryChanged();
 }
 
@@ -122,6 +128,8 @@ bool CPGXUndoManager::ReserveBuffer(int64_t bytes) {
 // ---- cell records ----
 
 void CPGXUndoManager::BeginCellRecord(int32_t type, int32_t param) {
+    // The system's reason of a failure is this step's own, not one left from before.
+    ClearFileWriteError();
     CommitPendingBeforeRecord();
     lastStepFile_ = -1;
     int32_t* words = HeaderWords();
@@ -202,37 +210,43 @@ void CPGXUndoManager::SaveBlock(int32_t blockX, int32_t blockY, CPaintTarget* so
 }
 
 zResult CPGXUndoManager::EndCellRecord() {
-    if (fill < kHeaderBytes) return TakePendingFailure(kSuccess);
+    if (fill < kHeaderBytes) return LoseStep(TakePendingFailure(kSuccess));
     int32_t* words = HeaderWords();
-    if (words[0] == kUndoCells && words[2] < 1) return TakePendingFailure(kSuccess);
-    const zResult trimmed = TrimRedo();
-    if (trimmed != kSuccess && file.IsOpen()) {
-        // What there is to redo could not be kept aside: it stays, and this step is lost.
+    if (words[0] == kUndoCells && words[2] < 1) return LoseStep(TakePendingFailure(kSuccess));
+    // The blocks saved go with the record, written or not: the next record saves its own.
+    auto lost = [this](zResult code) {
         fill = 0;
-        return TakePendingFailure(trimmed);
+        std::fill_n(blockMap.data, blockMap.count, uint8_t{0});
+        return LoseStep(TakePendingFailure(code));
+    };
+    // What there is to redo could not be kept aside (it stays), or no step file could be
+    // had: this step is lost.
+    if (const zResult trimmed = TrimRedo()) return lost(trimmed);
+    std::memcpy(recordBuffer.data + fill, words, kHeaderBytes);
+    const int64_t total = fill + kHeaderBytes;
+    zResult result = file.Seek(position);
+    if (result == kSuccess) result = WriteAllBytes(&file, recordBuffer.data, total);
+    if (result) {
+        // Written in part, the record lies past the step file's end: it is never read.
+        (void)PutRedoBack();
+        return lost(result);
     }
-    if (file.IsOpen()) {
-        std::memcpy(recordBuffer.data + fill, words, kHeaderBytes);
-        const int64_t total = fill + kHeaderBytes;
-        zResult result = file.Seek(position);
-        if (result == kSuccess) result = WriteAllBytes(&file, recordBuffer.data, total);
-        if (result) {
-            fill = 0;
-            (void)PutRedoBack();
-            return TakePendingFailure(result);
-        }
-        NoteStepWritten(fileIndex, position);
-        position = file.Tell();
-        endOffsets.data[fileIndex] = position;
-    }
+    NoteStepWritten(fileIndex, position);
+    position = file.Tell();
+    endOffsets.data[fileIndex] = position;
     fill = 0;
     std::fill_n(blockMap.data, blockMap.count, uint8_t{0});
-    return TakePendingFailure(SendHistoryChanged());
+    // The menus' answer is no failure of a step.
+    const zResult answer = SendHistoryChanged();
+    const zResult lostBefore = TakePendingFailure(kSuccess);
+    return lostBefore ? LoseStep(lostBefore) : answer;
 }
 
 // ---- framed records ----
 
 zCStream* CPGXUndoManager::BeginRecord(int32_t type, int32_t param) {
+    // The system's reason of a failure is this step's own, not one left from before.
+    ClearFileWriteError();
     CommitPendingBeforeRecord();
     lastStepFile_ = -1;
     recordOpen_ = 0;
@@ -258,7 +272,7 @@ zCStream* CPGXUndoManager::BeginRecord(int32_t type, int32_t param) {
     return &file;
 }
 
-zResult CPGXUndoManager::EndRecord() { return TakePendingFailure(EndOwnRecord()); }
+zResult CPGXUndoManager::EndRecord() { return LoseStep(TakePendingFailure(EndOwnRecord())); }
 
 zResult CPGXUndoManager::EndOwnRecord() {
     if (!file.IsOpen() || !recordOpen_) {
@@ -300,6 +314,20 @@ void CPGXUndoManager::DropOpenRecord() {
 void CPGXUndoManager::NoteStepWritten(int32_t index, int64_t start) {
     lastStepFile_ = index;
     lastStepStart_ = start;
+    lossTold_ = false;
+}
+
+zResult CPGXUndoManager::LoseStep(zResult code) {
+    if (code == kSuccess || code == kHandledResult || code == kOutOfMemory || code == kCreateObjectError ||
+        lossTold_ || ReportsHeld())
+        return code;
+    lossTold_ = true;
+    // The write's own reason; else the step file's making's.
+    const int error = LastFileWriteError() != 0 ? LastFileWriteError() : folder.LastError();
+    zCString text = PresetStringField(kStepLostTextId);
+    text.Replace(zCString(u"^1"), WriteErrorReason(error));
+    ReportProblem(PresetStringField(kStepLostTitleId), text);
+    return kHandledResult;
 }
 
 void CPGXUndoManager::DropRedo() {
@@ -323,10 +351,16 @@ void CPGXUndoManager::WithdrawLastStep() {
 template <typename F>
 zResult CPGXUndoManager::Framed(int32_t type, int32_t param, F&& payload) {
     zCStream* stream = BeginRecord(type, param);
-    // A payload that fails part-way still ends its record: the record holds what was written.
     const zResult written = stream ? payload(stream) : kSuccess;
-    const zResult ended = EndRecord();
-    return written ? written : ended;
+    if (written == kSuccess) return EndRecord();
+    // A payload that failed part-way leaves a record that would give back only part of
+    // what it stands for: the record goes.
+    if (recordOpen_) {
+        recordOpen_ = 0;
+        fill = 0;
+        DropOpenRecord();
+    }
+    return LoseStep(TakePendingFailure(written));
 }
 
 zResult CPGXUndoManager::RecordLayerAdded(int32_t index, int32_t kind) {
@@ -458,7 +492,7 @@ zResult CPGXUndoManager::RecordLayerPropertiesPending(int32_t index, zCArray<CLa
     pendingIndex = index;
     pending = std::make_unique<zCMemFile>();
     const zResult written = WriteProperties(pending.get(), index, layers);
-    return lost ? lost : written;
+    return lost ? LoseStep(lost) : written;
 }
 
 void CPGXUndoManager::NotePendingFailure(zResult flushed) {
@@ -709,6 +743,11 @@ void CPGXUndoManager::DropRedoSetAside() {
     const int32_t index = asideFile_;
     asideFile_ = -1;
     DeleteStepFilesAfter(index);
+}
+
+void CPGXUndoManager::StepStood() {
+    DropRedoSetAside();
+    lastStepFile_ = -1;
 }
 
 bool CPGXUndoManager::PutRedoBack() {

@@ -109,7 +109,8 @@ public:
     // open record.
     void RecordRegion(const zCRect& rect, CPaintTarget* source);
     // Writes the open record when it saved any block, then forgets the saved blocks. The
-    // failure of a pending record lost when this one began comes first.
+    // failure of a pending record lost when this one began comes first. A step lost is
+    // told (LoseStep).
     zResult EndCellRecord();
     // One block's cells as they are now (moved toward the scratch cells under the
     // stencil mask), appended to the open record; left out when the buffer cannot hold it.
@@ -123,7 +124,8 @@ public:
     zCStream* BeginRecord(int32_t type, int32_t param);
     // Completes the record begun last with its length and trailer. 16 when its length
     // does not fit 32 bits (the record is dropped) or without an open file; the failure
-    // of a pending record lost when this one began comes first.
+    // of a pending record lost when this one began comes first. A step lost is told
+    // (LoseStep).
     zResult EndRecord();
 
     zResult RecordLayerAdded(int32_t index, int32_t kind) override;
@@ -154,8 +156,9 @@ public:
 
     // ---- applying ----
     // Undoes the record before the position (backwards non-zero) or redoes the one
-    // after it. 0 also when there is nothing to apply; a failure of writing the pending
-    // record first (which stays pending), of reading the record or of applying it.
+    // after it. 2 when there is nothing to apply (nothing changed); a failure of writing
+    // the pending record first (which stays pending), of reading the record or of
+    // applying it. What was set aside to redo goes only once a step was applied.
     zResult ApplyStep(int32_t backwards);
     // Reads the record next to the position: header points at its 12 header bytes in
     // the record buffer (a cell record whole), stream stands at its payload. 2 when
@@ -164,6 +167,12 @@ public:
     // Swaps every block of the buffered cell record with the layer's cells, adding
     // their rectangles to the region, and writes the record back. 16 on a failed write.
     zResult ApplyCellRecord(CRegion& region, CPaintCellNav& cells, int32_t backwards);
+    // Whether the step file holds the bytes at the offset.
+    bool StoredAs(int64_t at, const uint8_t* bytes, int64_t count);
+    // The history ends at the offset of the step file: a record there that is not whole
+    // is never applied; the steps before it stay.
+    void CutHistoryAt(int64_t at);
+    bool historyCut_ = false;  // set by CutHistoryAt while a step applies
     // Swaps one stored block with the cells; the block's rectangle inside the cells.
     zCRect SwapBlock(uint8_t* block, CPaintCellNav& cells);
     zResult SeekCurrent();
@@ -244,7 +253,8 @@ private:
     // The header and, for a cell record, the whole record fit the buffer.
     bool ReserveBuffer(int64_t bytes);
     int32_t SendHistoryChanged();
-    // BeginRecord, the payload, EndRecord: the payload's failure, else EndRecord's.
+    // BeginRecord, the payload, EndRecord: the payload's failure, else EndRecord's. A
+    // record whose payload failed part-way goes: one not written whole is never applied.
     template <typename F>
     zResult Framed(int32_t type, int32_t param, F&& payload);
     static zResult WritePair(zCStream* stream, const CLayerIndexPair& pair);
@@ -267,6 +277,13 @@ private:
     // The kept failure, cleared, else the record's own answer.
     zResult TakePendingFailure(zResult own);
     zResult pendingFailure_ = kSuccess;
+    // A step that could not be written, so that its change cannot be undone, is told once
+    // with the system's reason (steps written before stay undoable), and again only after
+    // a step was written since or the history began anew: 2, told, the first time, else
+    // the code. A failure for want of memory, or while reports are held, is the caller's
+    // to tell.
+    zResult LoseStep(zResult code);
+    bool lossTold_ = false;
     // Where the step written last begins; file -1 when undo, redo or a reset came since.
     int32_t lastStepFile_ = -1;
     int64_t lastStepStart_ = 0;
@@ -299,6 +316,8 @@ private:
     zResult CopyBytes(int64_t from, int64_t to, zCFile& into);
     // The step stood: what there was to redo goes.
     void DropRedoSetAside();
+    // A step was applied: the one recorded last stands, and what it set aside to redo goes.
+    void StepStood();
     // The step failed: back to where it began, with what there was to redo. False when
     // nothing was set aside.
     bool PutRedoBack();

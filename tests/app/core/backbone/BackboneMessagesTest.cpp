@@ -92,6 +92,14 @@ TEST_F(BackboneMessages, TheModifiedFlagIsSetOnlyBySets) {
     EXPECT_EQ(t.backbone.GetProject().modified, 1);
 }
 
+TEST_F(BackboneMessages, UndoAndRedoWithNothingToApplyLeaveThePaintingUnmarked) {
+    for (const auto id : {kMsgUndo, kMsgRedo}) {
+        EXPECT_EQ(Send(MsgTo::kBackbone, id, nullptr), kHandledResult);
+        EXPECT_EQ(t.backbone.GetProject().modified, 0) << std::hex << id.id;
+    }
+    EXPECT_TRUE(t.alert.shown.empty());
+}
+
 TEST_F(BackboneMessages, ANewDocumentIsClampedInTheSendersRecord) {
     CProjectInfo info(40000, 10, zCString(u"wide"), zCString(u""), 0);
     info.resolution = 5.0f;

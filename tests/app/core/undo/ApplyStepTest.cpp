@@ -161,11 +161,30 @@ TEST(ApplyStep, ARecordAfterTwoUndosEndsRedo) {
     ASSERT_EQ(f.Layers().DeleteLayer(0), kSuccess);
     EXPECT_EQ(f.undo.CanRedo(), 0);
     const std::string now = f.Snapshot();
-    EXPECT_EQ(f.undo.ApplyStep(0), kSuccess);
+    EXPECT_EQ(f.undo.ApplyStep(0), kHandledResult) << "nothing to redo";
     EXPECT_EQ(f.Snapshot(), now);
     EXPECT_EQ(f.undo.ApplyStep(1), kSuccess);
     EXPECT_EQ(f.Layers().CountAll(), 3);
     EXPECT_EQ(f.undo.CanUndo(), 0);
+}
+
+// Undo or redo with no step to apply changes nothing and answers 2: what a new step set
+// aside to redo stays, and comes back when that step is withdrawn.
+TEST(ApplyStep, NothingToApplyKeepsWhatWasSetAsideToRedo) {
+    UndoFixture f;
+    EXPECT_EQ(f.undo.ApplyStep(1), kHandledResult) << "no history";
+    ASSERT_EQ(f.Layers().AddLayer(1, 1, kLayerKindPaint, 3), kSuccess);
+    ASSERT_EQ(f.Layers().AddLayer(1, 1, kLayerKindPaint, 4), kSuccess);
+    ASSERT_EQ(f.undo.ApplyStep(1), kSuccess);
+    const std::string undone = f.Snapshot();
+    // A command records its step, then fails before it changes anything.
+    ASSERT_EQ(f.undo.RecordLayerMoved(CLayerIndexPair{0, 2}, nullptr), kSuccess);
+    EXPECT_EQ(f.undo.ApplyStep(0), kHandledResult) << "nothing to redo past the new step";
+    f.undo.WithdrawLastStep();
+    EXPECT_EQ(f.Snapshot(), undone);
+    ASSERT_EQ(f.undo.CanRedo(), 1) << "what there was to redo is back";
+    EXPECT_EQ(f.undo.ApplyStep(0), kSuccess);
+    EXPECT_EQ(f.Layers().CountAll(), 5);
 }
 
 TEST(ApplyStep, AnUnknownTypeOnlyMovesThePosition) {

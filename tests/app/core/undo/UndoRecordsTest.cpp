@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "framework/FileIO/zCFPath.h"
+#include "framework/host/fake/FakeAlert.h"
 #include "tests/app/core/undo/UndoFixture.h"
 #include "tests/support/DiskFull.h"
 
@@ -175,7 +176,7 @@ TEST(UndoRecords, PendingPropertiesTwiceForOneIndexLeaveNoRecord) {
 }
 
 // A pending step that cannot be written when the next step begins is lost alone: the
-// next step goes on, and its answer reports the loss as a write failure is reported.
+// next step goes on, and the loss is told once; the answer says it was told.
 TEST(UndoRecords, APendingStepThatCannotBeWrittenIsReportedByTheNextStep) {
     const struct {
         const char* name;
@@ -191,6 +192,7 @@ TEST(UndoRecords, APendingStepThatCannotBeWrittenIsReportedByTheNextStep) {
     };
     for (const auto& row : rows) {
         UndoFixture f;
+        host::FakeAlert alerts;
         ASSERT_EQ(kSuccess, f.undo.RecordLayerMoved(CLayerIndexPair{0, 2}, nullptr));
         ASSERT_EQ(kSuccess, f.undo.RecordLayerPropertiesPending(1, f.Layers().layers));
         // The step file is there but takes no more writes.
@@ -198,7 +200,8 @@ TEST(UndoRecords, APendingStepThatCannotBeWrittenIsReportedByTheNextStep) {
         ASSERT_EQ(f.undo.file.Close(), kSuccess);
         ASSERT_EQ(f.undo.file.Open(zCFPath(zCString(path.c_str())), zCFile::kReadOnly), kSuccess);
         ASSERT_EQ(f.undo.file.Seek(f.undo.position), kSuccess);
-        EXPECT_EQ(row.next(f), kStreamError) << row.name;
+        EXPECT_EQ(row.next(f), kHandledResult) << row.name;
+        EXPECT_EQ(alerts.shown.size(), 1u) << row.name;
     }
 }
 
@@ -288,7 +291,9 @@ TEST(UndoRecords, ARecordTooLongForItsLengthFieldIsDropped) {
     // Only the offset matters: seek far past what 32 bits can count, write one byte.
     ASSERT_EQ(stream->Seek(f.undo.position + 12 + (int64_t{1} << 32)), kSuccess);
     ASSERT_EQ(stream->WriteU8(1), kSuccess);
-    EXPECT_EQ(f.undo.EndRecord(), kStreamError);
+    host::FakeAlert alerts;
+    EXPECT_EQ(f.undo.EndRecord(), kHandledResult) << "the step lost is told";
+    EXPECT_EQ(alerts.shown.size(), 1u);
     EXPECT_EQ(f.undo.position, 24);
     EXPECT_EQ(f.undo.endOffsets.data[0], 24);
 }
