@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -31,6 +34,28 @@ double QuitMeanGrey(XvfbSession& session, const std::string& png, int32_t x, int
     return text.empty() ? -1.0 : std::atof(text.c_str());
 }
 
+// After Ctrl+Q: the save prompt shows over the window centred at (cx, cy), the program
+// running, and "n" answers "don't save", which ends it with status 0. The prompt (480 x
+// 150) is centred; below its texts and above its buttons lies a band of the panel's bare
+// face, light grey where the canvas was white.
+void ExpectPromptThenDontSave(XvfbSession& session, int32_t cx, int32_t cy) {
+    int shots = 0;
+    std::string shot;
+    const bool shown = XvfbSession::WaitFor(
+        [&] {
+            shot = session.Screenshot("prompt-" + std::to_string(shots++));
+            if (shot.empty()) return false;
+            const double face = QuitMeanGrey(session, shot, cx - 200, cy - 10, 400, 30);
+            return face > 0.8 && face < 0.93;
+        },
+        10.0);
+    EXPECT_TRUE(shown) << "the save prompt, " << shot << "\n" << session.Log();
+    EXPECT_TRUE(session.IsRunning()) << session.Log();
+    ASSERT_EQ(session.Run({"xdotool", "key", "n"}), 0) << session.Log();
+    EXPECT_TRUE(XvfbSession::WaitFor([&] { return !session.IsRunning(); }, 15.0)) << session.Log();
+    EXPECT_EQ(session.ExitStatus(), 0) << session.Log();
+}
+
 TEST(KelvranQuitPrompt, CtrlQAsksAboutAPaintedStrokeAndNQuits) {
     XvfbSession session("kelvran-quit-prompt");
     std::string why;
@@ -38,8 +63,6 @@ TEST(KelvranQuitPrompt, CtrlQAsksAboutAPaintedStrokeAndNQuits) {
     const XvfbSession::Geometry& geometry = session.WindowGeometry();
     const int32_t cx = geometry.x + geometry.width / 2;
     const int32_t cy = geometry.y + geometry.height / 2;
-    // The prompt (480 x 150) is centred; below its texts and above its buttons lies a
-    // band of the panel's bare face, light grey where the canvas was white.
 
     ASSERT_EQ(session.Drag(cx - 200, cy - 40, cx + 200, cy - 40, 20), 0) << session.Log();
 
@@ -54,23 +77,7 @@ TEST(KelvranQuitPrompt, CtrlQAsksAboutAPaintedStrokeAndNQuits) {
         << session.Log();
     ASSERT_EQ(session.Key("Escape"), 0) << session.Log();
     ASSERT_EQ(session.Key("ctrl+q"), 0) << session.Log();
-    // The prompt keeps the program running and shows over the canvas.
-    int shots = 0;
-    std::string shot;
-    const bool shown = XvfbSession::WaitFor(
-        [&] {
-            shot = session.Screenshot("prompt-" + std::to_string(shots++));
-            if (shot.empty()) return false;
-            const double face = QuitMeanGrey(session, shot, cx - 200, cy - 10, 400, 30);
-            return face > 0.8 && face < 0.93;
-        },
-        10.0);
-    EXPECT_TRUE(shown) << shot << "\n" << session.Log();
-    EXPECT_TRUE(session.IsRunning()) << session.Log();
-
-    ASSERT_EQ(session.Run({"xdotool", "key", "n"}), 0) << session.Log();
-    EXPECT_TRUE(XvfbSession::WaitFor([&] { return !session.IsRunning(); }, 15.0)) << session.Log();
-    EXPECT_EQ(session.ExitStatus(), 0) << session.Log();
+    ExpectPromptThenDontSave(session, cx, cy);
 }
 
 // Quitting with something still open over the painting ends cleanly, whatever the save
@@ -151,3 +158,69 @@ TEST(KelvranQuitWithSomethingOpen, EndsCleanlyWhateverThePromptIsAnswered) {
 }
 
 }  // namespace
+
+// A reference image moved on a painting just saved with it: what the file keeps of the
+// reference changed, so Ctrl+Q asks before the move is lost.
+TEST(KelvranQuitReference, CtrlQAsksAboutAMovedReference) {
+    XvfbSession session("kelvran-quit-reference");
+    std::string why;
+    ASSERT_TRUE(session.Open(&why)) << why;
+    const XvfbSession::Geometry& geometry = session.WindowGeometry();
+    const int32_t cx = geometry.x + geometry.width / 2;
+    const int32_t cy = geometry.y + geometry.height / 2;
+    // Types the path into the file dialog of the title once it shows.
+    const auto choose = [&](const std::string& title, const std::string& path) {
+        std::string dialog;
+        ASSERT_TRUE(XvfbSession::WaitFor([&] { return !(dialog = session.FindWindow(title)).empty(); }, 20.0))
+            << title << "\n" << session.Log();
+        ASSERT_EQ(session.Run({"xdotool", "windowfocus", "--sync", dialog, "sleep", "0.3", "key", "alt+n", "ctrl+a"}),
+                  0);
+        ASSERT_EQ(session.Run({"xdotool", "type", "--delay", "15", path}, nullptr, 30.0), 0);
+        ASSERT_EQ(session.Run({"xdotool", "key", "Return"}), 0);
+    };
+    // The reference's box once two screenshots in a row agree on it (it comes in animated).
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    const auto settle = [&] {
+        std::string box;
+        return XvfbSession::WaitFor(
+            [&] {
+                const std::string shot = session.Screenshot("reference");
+                std::string out;
+                // The left part only: the colour wheel holds the colour too.
+                if (shot.empty() || session.Run({kQuitConvert, shot, "-crop", "800x1024+0+0", "+repage", "-fuzz", "4%",
+                                                 "-fill", "white", "+opaque", "#D02090", "-format", "%@", "info:"},
+                                                &out) != 0)
+                    return false;
+                if (std::sscanf(out.c_str(), "%dx%d+%d+%d", &w, &h, &x, &y) != 4 || w < 20 || h < 20) return false;
+                const bool steady = out == box;
+                box = out;
+                return steady;
+            },
+            20.0);
+    };
+
+    const std::string picture = session.Folder() + "/reference.png";
+    ASSERT_EQ(session.Run({kQuitConvert, "-size", "300x240", "xc:#D02090", picture}), 0);
+    ASSERT_EQ(session.Run({"xdotool", "key", "ctrl+r"}), 0);
+    choose("Open", picture);
+    ASSERT_TRUE(settle()) << session.Log();
+    // Saved with the reference: nothing is left to ask about.
+    const std::string painting = session.Folder() + "/with-reference";
+    // The dialog takes the keyboard before the keys come up.
+    ASSERT_EQ(session.Run({"xdotool", "key", "ctrl+s"}), 0) << session.Log();
+    choose("Save As", painting);
+    EXPECT_TRUE(XvfbSession::WaitFor(
+        [&] { return access((painting + ".kvp").c_str(), R_OK) == 0 && session.FindWindow("Save As").empty(); },
+        20.0))
+        << session.Log();
+
+    // Moved up by its centre, clear of the prompt's face below.
+    const int32_t x0 = x;
+    ASSERT_EQ(session.Run({"xdotool", "key", "1"}), 0);  // a painting tool: the pane's own drag
+    ASSERT_EQ(session.Drag(x + w / 2, y + h / 2, x + w / 2 + 60, y + h / 2 - 50, 10), 0) << session.Log();
+    ASSERT_TRUE(settle()) << session.Log();
+    ASSERT_EQ(x, x0 + 60) << session.Log();
+
+    ASSERT_EQ(session.Key("ctrl+q"), 0) << session.Log();
+    ExpectPromptThenDontSave(session, cx, cy);
+}

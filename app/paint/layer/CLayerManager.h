@@ -234,7 +234,9 @@ public:
 
     // ---- content operations (each a result code) ----
     // Empties a paint layer with an undo step and a refresh; kBadParameter for a marker.
-    [[nodiscard]] zResult ClearLayer(int32_t index);
+    // A layer with nothing painted on it is left alone, without a step; *cleared, when
+    // given, tells whether paint was taken away.
+    [[nodiscard]] zResult ClearLayer(int32_t index, bool* cleared = nullptr);
     // Dries (wets the painted cells of) the paint layer at the clamped index, or of
     // every paint layer for -1; a marker gives 0. No refresh.
     [[nodiscard]] zResult DryLayers(int32_t index);
@@ -269,8 +271,9 @@ public:
     // Copies a layer or a group: first = source, second = where the copy goes.
     [[nodiscard]] zResult DuplicateLayer(CLayerIndexPair& pair, int32_t recordUndo);
     // Moves a layer or a group: first = the layer or start marker, second = its index
-    // after the move, clamped to where the layer or the whole group fits.
-    void MoveLayer(CLayerIndexPair& pair, int32_t recordUndo);
+    // after the move, clamped to where the layer or the whole group fits. Answers whether
+    // the list changed: one put back at its own place records no step.
+    bool MoveLayer(CLayerIndexPair& pair, int32_t recordUndo);
     // Merges the upper of two neighbouring paint layers' pair into one: the upper one
     // receives the composite and the lower one goes. A merge, group merge or flatten
     // that fails, or cannot record its step, leaves the layers and the history as they

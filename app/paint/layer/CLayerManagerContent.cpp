@@ -82,15 +82,18 @@ CLayer* CLayerManager::CurrentPaintLayer(zResult& early) {
     return static_cast<CLayer*>(layer);
 }
 
-zResult CLayerManager::ClearLayer(int32_t index) {
+zResult CLayerManager::ClearLayer(int32_t index, bool* cleared) {
+    if (cleared) *cleared = false;
     CLayerBase* base = layers.size ? layers.data[Clamp(index)] : nullptr;
     if (!base) return kSuccess;
     if (!IsPaintLayer(base)) return kBadParameter;
     auto* layer = static_cast<CLayer*>(base);
+    if (!layer->GetCells()->HasPaint()) return kSuccess;
     Send(MsgTo::kRoot, kMsgLayerOpStart, this);
     // an edit is not refused for want of its undo step
     (void)RecordPaintStep(Clamp(index), layer, zCRect(0, 0, layer->GetWidth(), layer->GetHeight()));
     layer->ClearPaint();
+    if (cleared) *cleared = true;
     Send(MsgTo::kBackbone, kMsgRefreshCanvas, this, 0);
     return kSuccess;
 }

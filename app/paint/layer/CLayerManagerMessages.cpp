@@ -2,6 +2,8 @@
 // themselves drive the list through it.
 
 
+#include <string_view>
+
 #include "app/paint/layer/CLayerManager.h"
 #include "app/paint/resample/ImageGrid.h"
 #include "framework/imaging/image/CImage8.h"
@@ -24,6 +26,14 @@ zResult MarkDone(zCCmdTarget* sender, zResult result) {
 // leaves as many entries as it found, one that merged fewer.
 void MarkMerged(zCCmdTarget* sender, int32_t before, int32_t after, zResult result) {
     if (result == kSuccess && after < before) MarkModified(sender);
+}
+
+// A setting set to the value it holds records no step and marks nothing.
+bool SameText(const zCString& a, const zCString& b) {
+    const auto text = [](const zCString& s) {
+        return std::u16string_view(s.Data() ? s.Data() : u"", static_cast<size_t>(s.Data() ? s.Length() : 0));
+    };
+    return text(a) == text(b);
 }
 
 }  // namespace
@@ -72,6 +82,7 @@ int32_t CLayerManager::HandleLayerSetting(uint32_t id, int64_t param, int32_t se
                 record->f = layer->GetOpacity();
                 return 0;
             }
+            if (record->f == layer->GetOpacity()) return 0;
             RecordSettingsUndo(index);
             MarkModified(this);
             layer->SetOpacity(record->f);
@@ -82,14 +93,18 @@ int32_t CLayerManager::HandleLayerSetting(uint32_t id, int64_t param, int32_t se
                 record->f = layer->GetVisible() ? 1.0f : 0.0f;
                 return 0;
             }
-            MarkModified(this);
             if (record->f == -1.0f) {
                 // Solo: hide every other layer, or show them all when they are all hidden.
-                if (undo) (void)undo->RecordVisibility(-1, layers);  // an edit is not refused for want of its undo step
                 int32_t othersVisible = 0;
+                int32_t others = 0;
                 for (int32_t i = 0; i < layers.size; ++i) {
-                    if (i != index && layers.data[i] && layers.data[i]->GetVisible()) othersVisible = 1;
+                    if (i == index || !layers.data[i]) continue;
+                    ++others;
+                    if (layers.data[i]->GetVisible()) othersVisible = 1;
                 }
+                if (others == 0) return 0;
+                MarkModified(this);
+                if (undo) (void)undo->RecordVisibility(-1, layers);  // an edit is not refused for want of its undo step
                 for (int32_t i = 0; i < layers.size; ++i) {
                     if (i != index && layers.data[i]) layers.data[i]->SetVisible(othersVisible ? 0 : 1);
                 }
@@ -97,6 +112,8 @@ int32_t CLayerManager::HandleLayerSetting(uint32_t id, int64_t param, int32_t se
                 Send(MsgTo::kBackbone, kMsgRefreshCanvas, this, 0);
                 return 0;
             }
+            if ((record->f != 0.0f ? 1 : 0) == layer->GetVisible()) return 0;
+            MarkModified(this);
             if (undo) (void)undo->RecordVisibility(index, layers);  // an edit is not refused for want of its undo step
             layer->SetVisible(record->f != 0.0f ? 1 : 0);
             UpdateGroupStates();
@@ -108,12 +125,14 @@ int32_t CLayerManager::HandleLayerSetting(uint32_t id, int64_t param, int32_t se
                 record->id = blend ? BlendModeId(layer->GetBlendMode()) : HeightCombineModeId(layer->GetHeightCombineMode());
                 return 0;
             }
+            const int32_t mode = blend ? BlendModeFromId(record->id) : HeightCombineModeFromId(record->id);
+            if (mode == (blend ? layer->GetBlendMode() : layer->GetHeightCombineMode())) return 0;
             RecordSettingsUndo(index);
             MarkModified(this);
             if (blend) {
-                layer->SetBlendMode(BlendModeFromId(record->id));
+                layer->SetBlendMode(mode);
             } else {
-                layer->SetHeightCombineMode(HeightCombineModeFromId(record->id));
+                layer->SetHeightCombineMode(mode);
             }
             return SettingChanged(layer);
         }
@@ -124,6 +143,7 @@ int32_t CLayerManager::HandleLayerSetting(uint32_t id, int64_t param, int32_t se
                 *name = layer->GetName();
                 return 0;
             }
+            if (SameText(*name, layer->GetName())) return 0;
             RecordSettingsUndo(index);
             MarkModified(this);
             layer->SetName(*name);
@@ -234,8 +254,12 @@ int32_t CLayerManager::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t p
             if (layers.size > 1 && HasOtherPaintLayer(kMsgDeleteLayer.Arg(param)))
                 return MarkDone(this, DeleteLayer(kMsgDeleteLayer.Arg(param)));
             return 0;
-        case kMsgClearLayer:
-            return MarkDone(this, ClearLayer(kMsgClearLayer.Arg(param)));
+        case kMsgClearLayer: {
+            // A layer with nothing on it is left as it is, unmarked.
+            bool cleared = false;
+            const zResult result = ClearLayer(kMsgClearLayer.Arg(param), &cleared);
+            return cleared ? MarkDone(this, result) : result;
+        }
         case kMsgMergeLayers:
         case kMsgMoveLayer:
         case kMsgDuplicateLayer: {
@@ -246,8 +270,7 @@ int32_t CLayerManager::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t p
             // failed was told and answers nothing.
             if (id == kMsgDuplicateLayer) return MarkDone(this, DuplicateLayer(*pair, 1));
             if (id == kMsgMoveLayer) {
-                MoveLayer(*pair, 1);
-                MarkModified(this);
+                if (MoveLayer(*pair, 1)) MarkModified(this);
             } else {
                 const int32_t before = layers.size;
                 const zResult merged = MergeLayers(*pair, 1);

@@ -301,9 +301,10 @@ zResult CLayerManager::DuplicateLayer(CLayerIndexPair& pair, int32_t recordUndo)
     return kSuccess;
 }
 
-void CLayerManager::MoveLayer(CLayerIndexPair& pair, int32_t recordUndo) {
+bool CLayerManager::MoveLayer(CLayerIndexPair& pair, int32_t recordUndo) {
     Send(MsgTo::kRoot, kMsgLayerOpStart, this);
     zCProgress progress(100, zCString(u""), 1);
+    bool moved = false;
     if (layers.size > 0) {
         pair.first = Clamp(pair.first);
         CLayerBase* layer = layers.data[pair.first];
@@ -317,7 +318,9 @@ void CLayerManager::MoveLayer(CLayerIndexPair& pair, int32_t recordUndo) {
         }
         if (pair.second > layers.size - 1) pair.second = layers.size - 1;
         if (pair.second < n - 1) pair.second = n - 1;
-        if (recordUndo) {
+        // Every other destination puts the layer, or the group's start, elsewhere.
+        moved = pair.second != pair.first;
+        if (moved && recordUndo) {
             // an edit is not refused for want of its undo step
             if (CPaintUndo* undo = GetPaintUndo()) (void)undo->RecordLayerMoved(pair, &progress);
         }
@@ -327,7 +330,7 @@ void CLayerManager::MoveLayer(CLayerIndexPair& pair, int32_t recordUndo) {
         const bool down = target < start;
         int32_t d = down ? target - (start - end) : target;
         int32_t i = start;
-        for (int32_t moved = 0; moved < n && i >= 0; ++moved) {
+        for (int32_t entries = 0; moved && entries < n && i >= 0; ++entries) {
             CLayerBase* entry = layers.data[i];
             layers.RemoveAt(i, 1);
             // The entry came out of the list, so its slot is there for the insertion.
@@ -340,6 +343,7 @@ void CLayerManager::MoveLayer(CLayerIndexPair& pair, int32_t recordUndo) {
     }
     UpdateGroupStates();
     Refresh(1);
+    return moved;
 }
 
 zResult CLayerManager::MergeWhole(int32_t at, int32_t from, int32_t to, zCProgress* progress) {

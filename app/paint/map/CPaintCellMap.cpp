@@ -99,6 +99,14 @@ bool TileIsEmpty(CPaintCellMap::CPaintCellTile* tile) {
 
 }  // namespace
 
+bool CPaintCellMap::HasPaint() const {
+    for (uint32_t i = 0; i < tiles.count; ++i) {
+        CPaintCellTile* tile = tiles.data[i];
+        if (tile && tile->pixels && !TileIsEmpty(tile)) return true;
+    }
+    return false;
+}
+
 void CPaintCellMap::FreeEmptyTiles() {
     bool left = false;
     for (uint32_t i = 0; i < tiles.count; ++i) {

@@ -97,6 +97,8 @@ public:
     // Deletes every tile whose cells are all empty, and the grid's block when none is
     // left.
     void FreeEmptyTiles();
+    // Whether any cell holds paint (a cell that is not empty).
+    bool HasPaint() const;
     // Copies the source tile's cells over the tile at the index (made when missing).
     // kBadParameter for an index outside the grid; a missing source copies nothing.
     [[nodiscard]] zResult CopyTile(int32_t index, CPaintCellTile* source);

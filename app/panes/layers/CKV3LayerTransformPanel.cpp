@@ -78,7 +78,7 @@ CKV3LayerTransformPanel::CKV3LayerTransformPanel() {
 
 CKV3LayerTransformPanel::~CKV3LayerTransformPanel() {
     DeleteControls(controls);
-    history.clear();
+    history.RemoveAll();
 }
 
 zResult CKV3LayerTransformPanel::Setup() {
@@ -214,13 +214,13 @@ zResult CKV3LayerTransformPanel::OnShowing(int32_t, int32_t, intptr_t arg, intpt
     }
     (void)SelectTool(kToolMove);
     SetTransformTarget(static_cast<float>(layerIndex));
-    history.clear();
+    history.RemoveAll();
     historyPos = -1;
     (void)PushState(0);
     const int32_t aside = 0;
     if (const int32_t r = Send(MsgTo::kRoot, kMsgStepPanesAside, this, &aside)) {
         // The panel does not open: the tool and the layer go back to how they were.
-        history.clear();
+        history.RemoveAll();
         historyPos = -1;
         SetTransformTarget(kNoTransformTarget);
         (void)SelectTool(savedToolId);
@@ -235,7 +235,7 @@ zResult CKV3LayerTransformPanel::OnShowing(int32_t, int32_t, intptr_t arg, intpt
 }
 
 zResult CKV3LayerTransformPanel::OnHiding(int32_t, int32_t, int32_t reason, int32_t) {
-    history.clear();
+    history.RemoveAll();
     historyPos = -1;
     CPGXBackdrop* backdrop = MainBackdrop();
     if (backdrop) {
@@ -256,10 +256,17 @@ zResult CKV3LayerTransformPanel::OnHiding(int32_t, int32_t, int32_t reason, int3
 zResult CKV3LayerTransformPanel::PushState(int32_t redraw) {
     CKV3Renderer* renderer = GetInstalledRenderer();
     if (!renderer) return kSuccess;
-    if (!history.empty() && historyPos < static_cast<int32_t>(history.size()) - 1)
-        history.resize(static_cast<size_t>(historyPos + 1));
-    history.push_back(renderer->GetTransform());
-    historyPos = static_cast<int32_t>(history.size()) - 1;
+    // The state takes the first forward entry's place, the later ones going, or is
+    // appended; an append that memory refuses leaves the history as it was.
+    const CLayerTransform state = renderer->GetTransform();
+    const int32_t next = historyPos + 1;
+    if (next < history.size) {
+        history.data[next] = state;
+        (void)history.SetSize(next + 1);  // shrinking cannot fail
+    } else if (const zResult r = history.Add(state)) {
+        return r;
+    }
+    historyPos = next;
     return UpdateHistoryButtons(redraw);
 }
 
@@ -282,11 +289,11 @@ zResult CKV3LayerTransformPanel::StepHistory(int32_t backwards) {
         if (historyPos < 1) return kSuccess;
         --historyPos;
     } else {
-        if (historyPos >= static_cast<int32_t>(history.size()) - 1) return kSuccess;
+        if (historyPos >= history.size - 1) return kSuccess;
         ++historyPos;
     }
     (void)UpdateHistoryButtons(0);
-    renderer->SetTransform(history[static_cast<size_t>(historyPos)]);
+    renderer->SetTransform(history.data[historyPos]);
     return RenderTransformed(1);
 }
 
@@ -302,7 +309,7 @@ zResult CKV3LayerTransformPanel::Flip(int32_t horizontal, int32_t redraw) {
 }
 
 zResult CKV3LayerTransformPanel::UpdateHistoryButtons(int32_t redraw) {
-    const int32_t last = static_cast<int32_t>(history.size()) - 1;
+    const int32_t last = history.size - 1;
     for (int32_t i = 0; i < controls.size; ++i) {
         CKV2Control* control = controls.data[i];
         const auto id = static_cast<uint32_t>(control->id);

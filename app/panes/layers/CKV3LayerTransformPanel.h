@@ -8,7 +8,6 @@
 // the menus are disabled and the other panes stand aside.
 
 #include <cstdint>
-#include <vector>
 
 #include "app/paint/resample/PaintCellResample.h"
 #include "app/panes/kit/CKV2Pane.h"
@@ -69,7 +68,8 @@ public:
     CKV2Control* viewMenuButton = nullptr;
     int32_t savedToolId = 0;
     int32_t layerIndex = -1;
-    std::vector<CLayerTransform> history;
+    // The transforms the back and forward buttons step through; historyPos is the shown one.
+    zCArray<CLayerTransform> history;
     int32_t historyPos = -1;
 
 private:

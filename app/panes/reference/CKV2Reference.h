@@ -58,8 +58,9 @@ constexpr uint32_t kReferenceCentreTag = 0xFF003504u;     // two floats: centre 
 constexpr uint32_t kReferenceZoomTag = 0xFF003505u;       // float
 constexpr uint32_t kReferencePanTag = 0xFF003506u;        // two floats
 
-// Sent to the backbone after a drag or a reset changed the pane or its view; nobody acts
-// on it.
+// Sent to the backbone after a drag or a reset changed the pane or its view, a notice
+// nobody acts on: the pane marks the painting changed itself, and only when what the
+// file keeps of it changed.
 constexpr MsgId<void> kMsgReferencePaneChanged{0xFF001090};
 inline constexpr MsgInfo kReferencePaneMessages[] = {
     ZORVIK_MSG_ROW(kMsgReferencePaneChanged, kSet, kToBackbone, "nobody"),
@@ -202,6 +203,21 @@ public:
     void DropSourceImage();
 
 private:
+    // What the painting file keeps of the pane besides its picture: the angle, the image
+    // widget's size, the root's centre (doubled, in pixels), the zoom and the pan.
+    struct SavedPlace {
+        float angle = 0.0f;
+        zCPoint size;
+        zCPoint centre;
+        float zoom = 1.0f;
+        zCFPoint pan;
+        bool operator==(const SavedPlace&) const = default;
+    };
+    SavedPlace Place() const;
+    // Marks the painting changed when the pane's saved place is no longer `before`: a
+    // drag or menu item that left it as it was changes nothing the file would keep.
+    void MarkIfMoved(const SavedPlace& before);
+
     zResult DrawView(CImage* dst, CImage* src, bool quick, bool* rough);
     // The image drag's parts.
     int32_t SampleColours();

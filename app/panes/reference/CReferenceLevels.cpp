@@ -1,6 +1,7 @@
 #include "app/panes/reference/CReferenceLevels.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/CImage.h"
@@ -109,15 +110,17 @@ bool CReferenceLevels::Belongs(const CImage* picture) const {
            picture->height == height_;
 }
 
+CReferenceLevels::~CReferenceLevels() { Clear(); }
+
 bool CReferenceLevels::Opaque(const CImage* level) const {
-    for (size_t n = 0; n < levels_.size(); ++n)
-        if (levels_[n].get() == level) return opaque_[n];
+    for (int32_t n = 0; n < levels_.size; ++n)
+        if (levels_.data[n].image == level) return levels_.data[n].opaque;
     return false;
 }
 
 void CReferenceLevels::Clear() {
-    levels_.clear();
-    opaque_.clear();
+    for (int32_t n = 0; n < levels_.size; ++n) delete levels_.data[n].image;
+    levels_.RemoveAll();
     picture_ = nullptr;
     pixels_ = nullptr;
     width_ = 0;
@@ -126,7 +129,10 @@ void CReferenceLevels::Clear() {
 
 int64_t CReferenceLevels::ByteSize() const {
     int64_t bytes = 0;
-    for (const auto& level : levels_) bytes += static_cast<int64_t>(level->rowBytes) * level->height;
+    for (int32_t n = 0; n < levels_.size; ++n) {
+        const CImage* level = levels_.data[n].image;
+        bytes += static_cast<int64_t>(level->rowBytes) * level->height;
+    }
     return bytes;
 }
 
@@ -151,19 +157,20 @@ CImage* CReferenceLevels::For(CImage* picture, const zCRect& area, int32_t wante
         wanted = n;
     }
     while (Count() < wanted) {
-        CImage* above = levels_.empty() ? picture : levels_.back().get();
-        auto level = std::make_unique<CImage>(above->width / 2, above->height / 2);
+        CImage* above = Count() == 0 ? picture : levels_.data[Count() - 1].image;
+        // Made aside, and listed only once whole.
+        std::unique_ptr<CImage> level(new CImage(above->width / 2, above->height / 2));
         bool opaque = false;
-        if (!level->valid || !Halve(level.get(), above, &opaque)) break;
-        levels_.push_back(std::move(level));
-        opaque_.push_back(opaque);
+        if (!level || !level->valid || !Halve(level.get(), above, &opaque)) break;
+        if (levels_.Add(Level{level.get(), opaque}) != kSuccess) break;
+        (void)level.release();
     }
     const int32_t n = std::min(wanted, Count());
     if (n == 0) {
         if (levelArea) *levelArea = area;
         return picture;
     }
-    CImage* level = levels_[static_cast<size_t>(n - 1)].get();
+    CImage* level = levels_.data[n - 1].image;
     if (levelArea) *levelArea = LevelArea(area, n, level->width, level->height);
     return level;
 }

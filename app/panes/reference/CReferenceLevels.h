@@ -11,9 +11,8 @@
 // and its size; asked about another, they are dropped and made again.
 
 #include <cstdint>
-#include <memory>
-#include <vector>
 
+#include "framework/core/containers/zCArray.h"
 #include "framework/core/math/zCRect.h"
 
 class CImage;
@@ -21,6 +20,7 @@ class CImage;
 class CReferenceLevels {
 public:
     CReferenceLevels() = default;
+    ~CReferenceLevels();
     CReferenceLevels(const CReferenceLevels&) = delete;
     CReferenceLevels& operator=(const CReferenceLevels&) = delete;
 
@@ -28,14 +28,15 @@ public:
     // `wanted` (width and height) pixels, made when missing, and *levelArea set to
     // the area on it: left and top rounded down, right and bottom up, within the
     // level. The picture itself (and *levelArea = area) when no level is reduced
-    // enough or one cannot be made; null for a picture without pixels.
+    // enough, the most reduced level made when memory cannot make the next; null for a
+    // picture without pixels.
     CImage* For(CImage* picture, const zCRect& area, int32_t wantedWidth, int32_t wantedHeight, zCRect* levelArea);
     // Whether every pixel of a level this holds is opaque; false for anything else.
     bool Opaque(const CImage* level) const;
     // Drops every level.
     void Clear();
     // The reduced levels made so far (the picture not counted) and their pixel bytes.
-    int32_t Count() const { return static_cast<int32_t>(levels_.size()); }
+    int32_t Count() const { return levels_.size; }
     int64_t ByteSize() const;
 
     // One halving of src into dst, which is floor(src width / 2) x floor(src height / 2);
@@ -50,6 +51,11 @@ private:
     const void* pixels_ = nullptr;
     int32_t width_ = 0;
     int32_t height_ = 0;
-    std::vector<std::unique_ptr<CImage>> levels_;
-    std::vector<bool> opaque_;
+    // A level is listed only once it is made and halved whole, with its opacity: the
+    // list owns the images.
+    struct Level {
+        CImage* image;
+        bool opaque;
+    };
+    zCArray<Level> levels_;
 };

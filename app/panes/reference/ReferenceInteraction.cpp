@@ -81,6 +81,26 @@ void CKV2Reference::SetShadowRaised(int32_t raised) {
     if (maker && shadow) (void)maker->SetRaised(shadow, raised, 0);
 }
 
+CKV2Reference::SavedPlace CKV2Reference::Place() const {
+    SavedPlace place;
+    place.zoom = zoom;
+    place.pan = pan;
+    if (rotater) {
+        place.angle = rotater->GetAngle();
+        place.size = zCPoint(rotater->GetWidth(), rotater->GetHeight());
+    }
+    if (rootWidget) {
+        const zCRect& b = rootWidget->bounds;
+        place.centre = zCPoint(b.left + b.right, b.top + b.bottom);
+    }
+    return place;
+}
+
+void CKV2Reference::MarkIfMoved(const SavedPlace& before) {
+    if (Place() == before) return;
+    (void)Send(MsgTo::kBackbone, kMsgSetModified, this);
+}
+
 CReferenceZone CKV2Reference::ZoneAtWidgetPoint(const zCPoint& point) {
     CImage* display = DisplayImage();
     if (!display) return CReferenceZone();
@@ -134,6 +154,7 @@ zResult CKV2Reference::DragImage(const zCPoint& press) {
     CRotaterWidget* image = rotater;
     const CWidgetBinding alive(root);
     const CLifeToken::Watch life(life_);
+    const SavedPlace before = Place();
     zResult result = kSuccess;
     {
         const PaneCapture capture(image);
@@ -212,6 +233,7 @@ zResult CKV2Reference::DragImage(const zCPoint& press) {
         SetShadowRaised(0);
         (void)root->InvalidateBounds(1);
         (void)Send(MsgTo::kBackbone, kMsgReferencePaneChanged, this);
+        MarkIfMoved(before);
         ShowChrome(1, 1);
     }
     return result;
@@ -226,6 +248,7 @@ int32_t CKV2Reference::OnPinPress(uintptr_t data, CWidget* widget, zHandledCell*
     CWidget* root = pane->rootWidget;
     const CWidgetBinding alive(root);
     const CLifeToken::Watch life(pane->life_);
+    const SavedPlace before = pane->Place();
     {
         const PaneCapture capture(widget);
         zCPoint last = WindowMouse();
@@ -243,6 +266,7 @@ int32_t CKV2Reference::OnPinPress(uintptr_t data, CWidget* widget, zHandledCell*
         if (!life.Alive() || !alive.Widget()) return 0;
         pane->SetShadowRaised(0);
         (void)root->InvalidateBounds(1);
+        pane->MarkIfMoved(before);
         pane->ShowChrome(1, 1);
     }
     return 0;
@@ -262,6 +286,7 @@ int32_t CKV2Reference::OnSecondaryPress(uintptr_t data, CWidget* widget, zHandle
     root->BringToFront(0);
     const CWidgetBinding alive(root);
     const CLifeToken::Watch life(pane->life_);
+    const SavedPlace before = pane->Place();
     bool dragging = false;
     zCPoint last = start;
     (void)RunWhileHeld(
@@ -293,6 +318,7 @@ int32_t CKV2Reference::OnSecondaryPress(uintptr_t data, CWidget* widget, zHandle
     pane->ShowChrome(1, 0);
     if (dragging) {
         (void)root->InvalidateBounds(1);
+        pane->MarkIfMoved(before);
         return 0;
     }
     auto* popups = MainPopupManager();
@@ -310,6 +336,7 @@ int32_t CKV2Reference::OnViewHandlePress(uintptr_t data, CWidget* widget, zHandl
     const bool zooming = widget->resourceId == kReferenceZoomHandleId;
     const CWidgetBinding alive(pane->rootWidget);
     const CLifeToken::Watch life(pane->life_);
+    const SavedPlace before = pane->Place();
     zResult result = kSuccess;
     {
         const PaneCapture capture(widget);
@@ -336,6 +363,7 @@ int32_t CKV2Reference::OnViewHandlePress(uintptr_t data, CWidget* widget, zHandl
         if (result == kSuccess) result = finished;
         if (pane->pin) (void)pane->pin->SetVisible(1, 0);
         (void)Send(MsgTo::kBackbone, kMsgReferencePaneChanged, pane);
+        pane->MarkIfMoved(before);
         if (pane->panel) (void)pane->panel->SetVisible(1, 1);
     }
     return result;
@@ -401,7 +429,12 @@ zResult CKV2Reference::OnMenuItem(zCCmdTarget* popup, uint32_t item) {
     auto* menu = dynamic_cast<CKV2PopupMenu*>(popup);
     if (!menu || static_cast<uint32_t>(menu->descriptionId) != kReferenceMenuId) return kSuccess;
     switch (item) {
-        case kReferenceItemStraighten: Straighten(1); return kSuccess;
+        case kReferenceItemStraighten: {
+            const SavedPlace before = Place();
+            Straighten(1);
+            MarkIfMoved(before);
+            return kSuccess;
+        }
         case kReferenceItemClose:
             // The pane may be gone once this returns: nothing of it is touched after.
             if (CPGXBackdrop* backdrop = MainBackdrop()) return backdrop->CloseTransientPanes(this, 1);
@@ -436,10 +469,12 @@ zResult CKV2Reference::UseAsTracingImage() {
 }
 
 void CKV2Reference::ResetView() {
+    const SavedPlace before = Place();
     zoom = 1.0f;
     pan = zCFPoint(0.0f, 0.0f);
     if (!rotater || !sourceImage) return;
     (void)RedrawView(0);
     (void)Send(MsgTo::kBackbone, kMsgReferencePaneChanged, this);
+    MarkIfMoved(before);
     (void)rotater->InvalidateBounds(1);
 }

@@ -37,6 +37,7 @@ TEST(LayerMessages, SettingsAreSetAndAnsweredPerLayer) {
         std::function<int32_t(CLayerBase*)> held;  // what the layer holds after the set
         int32_t expectedHeld;
         uint32_t expectedAnswer;  // word 1 of the query's record, bit for bit
+        std::function<void(CLayerBase*)> from = nullptr;  // the layer's state before the set
     };
     auto bits = [](float v) {
         uint32_t u = 0;
@@ -59,7 +60,8 @@ TEST(LayerMessages, SettingsAreSetAndAnsweredPerLayer) {
         {"opacity", kMsgLayerOpacity, valueF(1, 0.25f), [](CLayerBase* l) { return int32_t(l->GetOpacity() * 100); }, 25,
          bits(0.25f)},
         {"hide", kMsgLayerVisibility, valueF(1, 0.0f), [](CLayerBase* l) { return l->GetVisible(); }, 0, bits(0.0f)},
-        {"show", kMsgLayerVisibility, valueF(1, 0.5f), [](CLayerBase* l) { return l->GetVisible(); }, 1, bits(1.0f)},
+        {"show", kMsgLayerVisibility, valueF(1, 0.5f), [](CLayerBase* l) { return l->GetVisible(); }, 1, bits(1.0f),
+         [](CLayerBase* l) { l->SetVisible(0); }},
         {"blend mode by id", kMsgLayerBlendMode, value(1, 0xB2D05ECC + 5), [](CLayerBase* l) { return l->GetBlendMode(); },
          5, 0xB2D05ED1},
         {"last numbered blend mode", kMsgLayerBlendMode, value(1, 0xB2D05EE5),
@@ -67,13 +69,14 @@ TEST(LayerMessages, SettingsAreSetAndAnsweredPerLayer) {
         {"pass-through", kMsgLayerBlendMode, value(1, 0xB2D05F6B), [](CLayerBase* l) { return l->GetBlendMode(); }, 26,
          0xB2D05F6B},
         {"unknown blend id gives normal", kMsgLayerBlendMode, value(1, 0xB2D05EE6),
-         [](CLayerBase* l) { return l->GetBlendMode(); }, 0, 0xB2D05ECC},
+         [](CLayerBase* l) { return l->GetBlendMode(); }, 0, 0xB2D05ECC, [](CLayerBase* l) { l->SetBlendMode(5); }},
         {"height combine 2", kMsgLayerHeightCombine, value(1, 0xB2D05F6F),
          [](CLayerBase* l) { return l->GetHeightCombineMode(); }, 2, 0xB2D05F6F},
         {"height combine 1", kMsgLayerHeightCombine, value(1, 0xB2D05F6E),
          [](CLayerBase* l) { return l->GetHeightCombineMode(); }, 1, 0xB2D05F6E},
         {"unknown height id gives 0", kMsgLayerHeightCombine, value(1, 0xB2D05F70),
-         [](CLayerBase* l) { return l->GetHeightCombineMode(); }, 0, 0xB2D05F6D},
+         [](CLayerBase* l) { return l->GetHeightCombineMode(); }, 0, 0xB2D05F6D,
+         [](CLayerBase* l) { l->SetHeightCombineMode(2); }},
         {"index beyond the list is clamped", kMsgLayerOpacity, valueF(9, 0.5f),
          [](CLayerBase* l) { return int32_t(l->GetOpacity() * 100); }, 50, bits(0.5f)},
     };
@@ -81,6 +84,7 @@ TEST(LayerMessages, SettingsAreSetAndAnsweredPerLayer) {
         SCOPED_TRACE(c.name);
         LayerManagerFixture f;
         f.Build("a b");
+        if (c.from) c.from(f.manager.layers.data[1]);
         CLayerValue record = c.set;
         EXPECT_EQ(Send(f, c.id, Address(&record), 1), 0);
         EXPECT_EQ(FirstBackboneId(f), kMsgSetModified);
@@ -423,6 +427,73 @@ TEST(LayerMessages, MergesWithNothingToMergeLeaveTheMark) {
         CLayerIndexPair pair{c.first, c.second};
         EXPECT_EQ(Send(f, c.id, c.id == kMsgMergeLayers ? Address(&pair) : c.first), 0);
         EXPECT_EQ(f.Shape(), before);
+        for (const auto& message : f.backbone.messages) EXPECT_NE(message.id, kMsgSetModified);
+    }
+}
+
+// A command that finds nothing to do leaves the painting as it was: no undo step, no
+// mark, whatever it was asked.
+TEST(LayerMessages, CommandsWithNothingToDoRecordNoStepAndLeaveTheMark) {
+    struct Case {
+        const char* name;
+        const char* list;
+        uint32_t id;
+        std::function<int64_t(LayerManagerFixture&)> param;
+    };
+    // The records live until the case has run.
+    static CLayerValue value;
+    static zCString name;
+    static CLayerNameValue named;
+    static CLayerIndexPair pair;
+    auto setting = [](int32_t index, std::function<void(CLayerValue&, CLayerBase*)> fill) {
+        return [index, fill](LayerManagerFixture& f) {
+            value = CLayerValue();
+            value.index = index;
+            fill(value, f.manager.layers.data[index]);
+            return Address(&value);
+        };
+    };
+    auto pairOf = [](int32_t first, int32_t second) {
+        return [first, second](LayerManagerFixture&) {
+            pair = CLayerIndexPair{first, second};
+            return Address(&pair);
+        };
+    };
+    const Case cases[] = {
+        {"opacity as it is", "a b", kMsgLayerOpacity,
+         setting(1, [](CLayerValue& v, CLayerBase* l) { v.f = l->GetOpacity(); })},
+        {"show a shown layer", "a b", kMsgLayerVisibility, setting(1, [](CLayerValue& v, CLayerBase*) { v.f = 1.0f; })},
+        {"solo of the only layer", "a", kMsgLayerVisibility, setting(0, [](CLayerValue& v, CLayerBase*) { v.f = -1.0f; })},
+        {"blend mode as it is", "a b", kMsgLayerBlendMode,
+         setting(1, [](CLayerValue& v, CLayerBase* l) { v.id = BlendModeId(l->GetBlendMode()); })},
+        {"height combine as it is", "a b", kMsgLayerHeightCombine,
+         setting(1, [](CLayerValue& v, CLayerBase* l) { v.id = HeightCombineModeId(l->GetHeightCombineMode()); })},
+        {"name as it is", "a b", kMsgLayerName,
+         [](LayerManagerFixture& f) {
+             name = f.manager.layers.data[1]->GetName();
+             named = CLayerNameValue{1, &name};
+             return Address(&named);
+         }},
+        {"clear of an empty layer", "a b", kMsgClearLayer, [](LayerManagerFixture&) { return int64_t{1}; }},
+        {"move of a layer to its own place", "a b c", kMsgMoveLayer, pairOf(1, 1)},
+        {"move of a group to its own place", "a E b S:g c", kMsgMoveLayer, pairOf(3, 3)},
+        {"move of a group below where it fits", "E b S:g c", kMsgMoveLayer, pairOf(2, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayerManagerFixture f;
+        f.Build(c.list);
+        // Paint on the bottom layer, so that an empty one beside it is told apart.
+        for (int32_t i = 0; i < f.manager.layers.size; ++i) {
+            if (f.manager.layers.data[i]->GetKind() != kLayerKindPaint) continue;
+            painttest::CellAt(*static_cast<CLayer*>(f.manager.layers.data[i])->GetCells(), 1, 1) =
+                painttest::Cell(0xFF0000FF, 10, 300);
+            break;
+        }
+        const std::string before = f.Shape();
+        Send(f, c.id, c.param(f));
+        EXPECT_EQ(f.Shape(), before);
+        EXPECT_TRUE(f.undo.steps.empty());
         for (const auto& message : f.backbone.messages) EXPECT_NE(message.id, kMsgSetModified);
     }
 }

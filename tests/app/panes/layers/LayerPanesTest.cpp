@@ -36,6 +36,7 @@
 #include "framework/text/widgets/CTxWidget.h"
 #include "framework/imaging/image/CImNav.h"
 #include "framework/widgets/image/CImWidget.h"
+#include "tests/support/FailingAlloc.h"
 #include "tests/support/PaneHarness.h"
 #include "tests/support/ScopedTableText.h"
 #include "tests/support/TempFolder.h"
@@ -869,18 +870,55 @@ TEST_F(LayerPanesFixture, TransformHistoryStepsAndMirrors) {
     ASSERT_EQ(harness.backdrop->ShowLayerTransformPanel(0), kSuccess);
     auto* panel = PaneIn<CKV3LayerTransformPanel>(harness.backdrop);
     ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->history.size(), 1u);
+    EXPECT_EQ(panel->history.size, 1);
     ASSERT_EQ(panel->Flip(1, 0), kSuccess);
     ASSERT_EQ(panel->Flip(1, 0), kSuccess);
-    EXPECT_EQ(panel->history.size(), 3u);
+    EXPECT_EQ(panel->history.size, 3);
     EXPECT_EQ(GetInstalledRenderer()->GetTransform().mirrorH, 0);
     ASSERT_EQ(panel->StepHistory(1), kSuccess);
     EXPECT_EQ(panel->historyPos, 1);
     EXPECT_EQ(GetInstalledRenderer()->GetTransform().mirrorH, 1);
     // A new change drops the forward state.
     ASSERT_EQ(panel->Flip(0, 0), kSuccess);
-    EXPECT_EQ(panel->history.size(), 3u);
+    EXPECT_EQ(panel->history.size, 3);
     EXPECT_EQ(panel->historyPos, 2);
+    ASSERT_EQ(panel->Hide(0, 1, 0, 0), kSuccess);
+}
+
+// A state that memory cannot append leaves the history, forward entries and all, as it
+// was; one that takes a forward entry's place needs no memory.
+TEST_F(LayerPanesFixture, TransformHistoryRefusedAnAppendKeepsItsEntries) {
+    NewPainting(400, 300);
+    ASSERT_EQ(harness.backdrop->ShowLayerTransformPanel(0), kSuccess);
+    auto* panel = PaneIn<CKV3LayerTransformPanel>(harness.backdrop);
+    ASSERT_NE(panel, nullptr);
+    const auto mirrors = [panel] {
+        std::string out;
+        for (int32_t i = 0; i < panel->history.size; ++i)
+            out += std::to_string(panel->history.data[i].mirrorH) + std::to_string(panel->history.data[i].mirrorV) + " ";
+        return out + "at " + std::to_string(panel->historyPos);
+    };
+    // Only the state the panel opened with: the next one is appended.
+    EXPECT_EQ(mirrors(), "00 at 0");
+    CLayerTransform flipped = GetInstalledRenderer()->GetTransform();
+    flipped.mirrorH = 1;
+    GetInstalledRenderer()->SetTransform(flipped);
+    {
+        FailingAlloc failing(0, 1);
+        EXPECT_EQ(panel->PushState(0), kOutOfMemory);
+    }
+    EXPECT_EQ(mirrors(), "00 at 0");
+
+    ASSERT_EQ(panel->PushState(0), kSuccess);
+    ASSERT_EQ(panel->StepHistory(1), kSuccess);
+    EXPECT_EQ(mirrors(), "00 10 at 0");
+    flipped.mirrorV = 1;
+    GetInstalledRenderer()->SetTransform(flipped);
+    {
+        FailingAlloc failing(0);
+        EXPECT_EQ(panel->PushState(0), kSuccess);
+    }
+    EXPECT_EQ(mirrors(), "00 11 at 1");
     ASSERT_EQ(panel->Hide(0, 1, 0, 0), kSuccess);
 }
 

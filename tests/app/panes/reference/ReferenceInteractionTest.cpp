@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "app/core/backdrop/CPGXBackdrop.h"
@@ -230,6 +231,95 @@ TEST_F(ReferenceInteractionTest, ResetViewShowsTheWholePictureAgain) {
     EXPECT_EQ(Pixel(display, 3, 2), kReferenceQuadrants[0]);
     EXPECT_EQ(Pixel(display, 86, 57), kReferenceQuadrants[3]);
     EXPECT_EQ(Count(kMsgReferencePaneChanged.id), 1u);
+}
+
+// What the painting file keeps of a reference (its place, size, tilt, zoom and pan)
+// marks the painting changed once a drag or menu item changed it, and only then.
+TEST_F(ReferenceInteractionTest, ChangesThePaintingKeepsMarkItAndNothingElse) {
+    struct Row {
+        const char* name;
+        std::function<void(CKV2Reference*)> act;
+        size_t marks;
+    };
+    // A left press on the pane's widget, held while the pointer follows the path.
+    using Press = int32_t (*)(uintptr_t, CWidget*, zHandledCell*, zCPoint*);
+    const auto pressOn = [this](CKV2Reference* pane, uint32_t widgetId, Press press, const std::vector<zCPoint>& path) {
+        CWidget* widget = pane->rootWidget->FindById(widgetId);
+        ASSERT_NE(widget, nullptr);
+        harness.Shell().mouse = zCPoint(500, 400);
+        FollowPath(path);
+        harness.Shell().leftHeldFor = static_cast<int>(path.size());
+        zHandledCell handled = 0;
+        zCPoint point(1, 1);
+        (void)press(reinterpret_cast<uintptr_t>(pane), widget, &handled, &point);
+        harness.step = nullptr;
+    };
+    const Row rows[] = {
+        {"moved by the centre",
+         [this](CKV2Reference* pane) {
+             const zCPoint c = PaneHarness::CentreOf(pane->rotater);
+             Drag(c, {Plus(c, 10, 5)});
+         },
+         1},
+        {"dragged by the centre and back",
+         [this](CKV2Reference* pane) {
+             const zCPoint c = PaneHarness::CentreOf(pane->rotater);
+             Drag(c, {Plus(c, 10, 5), c});
+         },
+         0},
+        {"moved by the pin",
+         [&](CKV2Reference* pane) { pressOn(pane, kReferencePinId, CKV2Reference::OnPinPress, {zCPoint(488, 404)}); },
+         1},
+        {"moved by the secondary button",
+         [this](CKV2Reference* pane) {
+             const zCPoint c = PaneHarness::CentreOf(pane->rotater);
+             SecondaryDrag(c, {Plus(c, 9, 0), Plus(c, 20, 3)});
+         },
+         1},
+        {"sampled with Option held",
+         [this](CKV2Reference* pane) {
+             const zCPoint c = PaneHarness::CentreOf(pane->rotater);
+             harness.Shell().keysDown = {kKeyOption};
+             Drag(c, {Plus(c, 10, 5)});
+             harness.Shell().keysDown = {};
+         },
+         0},
+        {"zoomed by the handle",
+         [&](CKV2Reference* pane) {
+             pressOn(pane, kReferenceZoomHandleId, CKV2Reference::OnViewHandlePress, {zCPoint(525, 400)});
+         }, 1},
+        {"the handle pushed below a zoom of 1",
+         [&](CKV2Reference* pane) {
+             pressOn(pane, kReferenceZoomHandleId, CKV2Reference::OnViewHandlePress, {zCPoint(450, 400)});
+         }, 0},
+        {"the view reset after a zoom",
+         [this](CKV2Reference* pane) {
+             pane->ZoomBy(zCFPoint(-100.0f, 0.0f));
+             ASSERT_EQ(Choose(pane, kReferenceItemResetView), kHandledResult);
+         },
+         1},
+        {"the whole view reset",
+         [this](CKV2Reference* pane) {
+             ASSERT_EQ(Choose(pane, kReferenceItemResetView), kHandledResult);
+         },
+         0},
+        {"a tilted picture straightened",
+         [this](CKV2Reference* pane) {
+             (void)pane->rotater->SetAngle(0.3f, 0);
+             ASSERT_EQ(Choose(pane, kReferenceItemStraighten), kHandledResult);
+         },
+         1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CKV2Reference* pane = UprightPane();
+        ASSERT_NE(pane, nullptr);
+        harness.backbone->messages.clear();
+        row.act(pane);
+        EXPECT_EQ(Count(kMsgSetModified.id), row.marks);
+        ASSERT_EQ(harness.backdrop->CloseTransientPanes(pane, 0), kSuccess);
+        harness.RunFor(100);
+    }
 }
 
 TEST_F(ReferenceInteractionTest, MenuStraightensAndTracesWithThePooledPicture) {

@@ -11,6 +11,7 @@
 #include "app/panes/reference/CReferenceLevels.h"
 #include "framework/widgets/shell/WidgetKeys.h"
 #include "tests/app/panes/reference/ReferenceFixture.h"
+#include "tests/support/FailingAlloc.h"
 
 namespace {
 
@@ -169,6 +170,38 @@ TEST(ReferenceLevelsMemory, AnotherPictureReplacesTheLevels) {
     EXPECT_EQ(level->width, 150);
     EXPECT_EQ(level->height, 200);
     EXPECT_EQ(levels.Count(), 1);
+}
+
+// A level that memory cannot make, or cannot list, is never used: the levels made
+// before it serve, each listed with its opacity, and the next call makes the rest.
+TEST(ReferenceLevelsMemory, ALevelMemoryRefusesIsNeitherListedNorUsed) {
+    const std::unique_ptr<CImage> picture(NoisyPicture(400, 300));
+    const zCRect whole(0, 0, 400, 300);
+    CReferenceLevels complete;
+    ASSERT_NE(complete.For(picture.get(), whole, 1, 1, nullptr), nullptr);
+    bool done = false;
+    for (int successes = 0; successes < 200 && !done; ++successes) {
+        SCOPED_TRACE(successes);
+        CReferenceLevels levels;
+        CImage* level = nullptr;
+        {
+            FailingAlloc failing(successes);
+            level = levels.For(picture.get(), whole, 1, 1, nullptr);
+            done = FailingAlloc::Calls() <= successes;
+        }
+        ASSERT_NE(level, nullptr);
+        const int32_t made = levels.Count();
+        // The deepest level listed, or the picture when none is.
+        EXPECT_EQ(level->width, 400 >> made);
+        EXPECT_EQ(level == picture.get(), made == 0);
+        if (made > 0) EXPECT_TRUE(levels.Opaque(level));
+        CImage* again = levels.For(picture.get(), whole, 1, 1, nullptr);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(levels.Count(), complete.Count());
+        EXPECT_EQ(levels.ByteSize(), complete.ByteSize());
+        EXPECT_TRUE(levels.Opaque(again));
+    }
+    EXPECT_TRUE(done) << "the levels were never made whole";
 }
 
 class ReferenceQuickViewTest : public ReferenceFixture {
