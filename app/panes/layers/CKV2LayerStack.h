@@ -92,7 +92,8 @@ constexpr uint32_t kItemToStencil = 0xB2D05F3C;
 constexpr uint32_t kSelectFailedTextId = 0xB2D05E3F;
 constexpr uint32_t kNewLayerFailedTextId = 0xB2D05E40;
 constexpr uint32_t kPaperFailedTextId = 0xB2D05E44;
-// Rows that memory could not make: "Not every layer could be shown in the layer list. ...".
+// Rows that memory could not make: "There is not enough memory to show every layer in
+// the layer list. ...".
 constexpr uint32_t kRowsMissingTextId = 0xB2D06463;
 // Blend names that show a badge picture of their own.
 constexpr uint32_t kFirstBlendNameId = 0xB2D05ECC;
