@@ -31,8 +31,9 @@ public:
     virtual int32_t GetText(std::u16string* text) = 0;
     // Empties the clipboard and puts the text on it: 0, or 5 when the clipboard refuses.
     virtual int32_t SetText(const std::u16string& text) = 0;
-    // Empties the clipboard and puts every flavour on it at once, as one item: 0, or 5
-    // when the clipboard refuses or memory runs out.
+    // Empties the clipboard and puts every flavour on it at once, as one item: 0; 5 when
+    // memory runs out; 1 when the clipboard refuses the item (there is none to put it
+    // on, or the window system keeps it for another program).
     virtual int32_t PutFlavours(const std::vector<ClipboardFlavour>& flavours) = 0;
     // The type names the clipboard holds, in its own order (the toolkit may list names
     // of its own beside those put, text types among them): 0, or 5 when memory runs out.

@@ -241,7 +241,7 @@ zResult ExportCGImage(zCStream* stream, const zExportImage* image, const zCFileT
         status = codec->EncodeArgb(static_cast<const uint32_t*>(image->pixels), image->width, image->height,
                                    image->rowBytes / 4, quality, sink);
     }
-    return status == host::CodecStatus::kOk ? kSuccess : kStreamError;
+    return EncodeResult(status, sink);
 }
 
 zResult LoadImage(zCStream* stream, CImageBase* image) {

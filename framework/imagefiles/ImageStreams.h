@@ -31,6 +31,10 @@ struct zExportImage {
     int32_t bitsPerPixel = 32;
 };
 
+// What a save answers when the encoder could not write the picture and says nothing of
+// why: the code whose alert title reads "The image could not be written.".
+constexpr zResult kPictureNotWritten = kResourceWriteError;
+
 // ---- Core operations ----
 
 // 6 for a null stream, a run-length coded image or a name FindExportTypeByName does
@@ -39,13 +43,14 @@ zResult SaveImage(zCStream* stream, CImageBase& image, const zCString& typeName)
 // 6 for a null stream, a run-length coded image or an id without a record.
 zResult SaveImageByType(zCStream* stream, CImageBase& image, eFileType type);
 // Photoshop (id 8) through the Photoshop writer, whose result is returned; anything
-// else through ExportCGImage. 5 when the image's pixels cannot be had (an empty 8-bit
-// image), 16 when the export fails.
+// else through ExportCGImage, whose result is returned. 5 when the image's pixels cannot
+// be had (an empty 8-bit image).
 zResult SaveImageForRecord(zCStream* stream, CImageBase& image, const zCFileTypeRecord& record);
 // Encodes with the codec whose subtype is the record's osType (JPEG and JPEG 2000 at
 // gImageExportQuality x 1024 / 100 when the record's MIME text is exactly "image/jpeg"
-// or "image/jp2") and writes the bytes to the stream: 0, or 16 for a null image, no
-// codec, a failed encoding or a failed write.
+// or "image/jp2") and writes the bytes to the stream: 0; 16 for a null image or no
+// codec; else, when the encoding fails, EncodeResult's code (5 for memory, 16 for a failed
+// write, 12 for a picture larger than the type holds, else kPictureNotWritten).
 zResult ExportCGImage(zCStream* stream, const zExportImage* image, const zCFileTypeRecord& record);
 
 // 6 for a null image. A Photoshop stream goes to the Photoshop reader; anything else is

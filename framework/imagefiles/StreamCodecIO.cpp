@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "framework/core/stream/zCStream.h"
+#include "framework/imagefiles/ImageStreams.h"
 
 namespace {
 
@@ -46,5 +47,16 @@ zResult CodecResult(host::CodecStatus status) {
         case host::CodecStatus::kOk: return kSuccess;
         case host::CodecStatus::kOutOfMemory: return kOutOfMemory;
         default: return kStreamError;
+    }
+}
+
+zResult EncodeResult(host::CodecStatus status, const StreamByteSink& sink) {
+    switch (status) {
+        case host::CodecStatus::kOk: return kSuccess;
+        case host::CodecStatus::kOutOfMemory: return kOutOfMemory;
+        // A file's failed write keeps the system's reason for its caller to find.
+        case host::CodecStatus::kWriteFailed: return sink.Failure() == kOutOfMemory ? kOutOfMemory : kStreamError;
+        case host::CodecStatus::kTooLarge: return kOutOfRange;
+        default: return kPictureNotWritten;
     }
 }

@@ -31,6 +31,11 @@ private:
     zCStream* stream_;
 };
 
-// The result code for a codec's status: 0, 5 for memory, 16 for everything else (the
-// picture could not be written, opened or decoded).
+// The result code for a decoder's status: 0, 5 for memory, 16 for everything else (the
+// picture could not be opened or decoded).
 zResult CodecResult(host::CodecStatus status);
+// The result code for an encoder's status into the sink: 0; 5 for memory, the encoder's
+// or the stream's that refused the bytes; 16 for any other refusal of the stream; 12 for
+// a picture larger than the type holds; kPictureNotWritten for every other failure of
+// the encoder.
+zResult EncodeResult(host::CodecStatus status, const StreamByteSink& sink);

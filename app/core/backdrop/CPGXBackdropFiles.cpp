@@ -49,6 +49,7 @@ constexpr uint32_t kFileOpenFailedId = 0xB2D05F2F;
 constexpr uint32_t kDocumentOpenFailedId = 0xB2D05E14;
 constexpr uint32_t kReferenceFailedId = 0xB2D05E16;
 constexpr uint32_t kLayerImageFailedId = 0xB2D05E41;
+
 constexpr uint32_t kOpeningTitleId = 0xB2D05F05;
 constexpr uint32_t kImportingTitleId = 0xB2D062C0;
 // The built-in type "All Image Files.".
@@ -62,6 +63,11 @@ const char16_t* const kMapSuffixes[] = {u"", u"_bm", u"_sh", u"_rf"};
 // From about this many pixels a picture takes long enough to decode, and to become a
 // pane or a stencil, that the busy ring tells the user the program is at work.
 constexpr int64_t kBusyPicturePixels = 4'000'000;
+
+// The title of a layer's image that could not be made: memory's when memory ran out.
+zResult LayerImageFailure(int32_t rendered) {
+    return rendered == kOutOfMemory ? zResult(kOutOfMemory) : zResult(kCreateObjectError);
+}
 
 // Reports with the string's text through the framework's reporter.
 // Whether a picture of this size can open as a painting: no side beyond the largest
@@ -409,7 +415,7 @@ zResult CPGXBackdrop::ExportPNG(int32_t value) {
         const int32_t rendered = Send(MsgTo::kBackbone, kMsgRenderLayerImage, this, &request);
         std::unique_ptr<CImage> image(request.destination);
         if (rendered != kSuccess || !image) {
-            ReportAppError(kCreateObjectError, kLayerImageFailedId);
+            ReportAppError(LayerImageFailure(rendered), kLayerImageFailedId);
             return kSuccess;
         }
         (void)progress.Advance(1);  // the progress display is best effort
@@ -427,8 +433,8 @@ zResult CPGXBackdrop::ExportPNG(int32_t value) {
     std::unique_ptr<CImage8> sheen(new CImage8());
     if (!colour || !relief || !gloss || !sheen) return kOutOfMemory;
     CLayerMapsRequest request{value, colour.get(), relief.get(), gloss.get(), sheen.get(), fullPaper};
-    if (Send(MsgTo::kBackbone, kMsgExportLayerMaps, this, &request) != kSuccess) {
-        ReportAppError(kCreateObjectError, kLayerImageFailedId);
+    if (const int32_t exported = Send(MsgTo::kBackbone, kMsgExportLayerMaps, this, &request)) {
+        ReportAppError(LayerImageFailure(exported), kLayerImageFailedId);
         return kSuccess;
     }
     (void)progress.Advance(1);  // the progress display is best effort

@@ -55,7 +55,7 @@ constexpr uint32_t kReasonIds[] = {0xB2D06148, 0xB2D06145, 0xB2D06146, 0xB2D0614
                                    0xB2D061A1, 0xB2D061A8, 0xB2D06172, 0xB2D06280,
                                    0xB2D06281, 0xB2D062D1, 0xB2D06320, 0xB2D06321,
                                    0xB2D06322, 0xB2D06323, 0xB2D06332, 0xB2D06333,
-                                   0xB2D06330, 0xB2D06331};
+                                   0xB2D06330, 0xB2D06331, 0xB2D06460, 0xB2D06461};
 
 // The file's path as the system spells it (the file need not exist).
 std::string SystemPath(const zCBasePath& file) { return file.GetPathString().ToUTF8(); }
@@ -199,6 +199,9 @@ FileProblem WriteProblem(const zCBasePath& file, zResult result) {
     ::close(fd);
     ::unlink(probe.c_str());
     if (result == kOutOfMemory) return FileProblem::kNoMemory;
+    // What the picture's encoder said.
+    if (result == kOutOfRange) return FileProblem::kTooLargeForType;
+    if (result == kPictureNotWritten) return FileProblem::kPictureNotWritten;
     return FileProblem::kUnknown;
 }
 

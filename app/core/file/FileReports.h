@@ -37,6 +37,8 @@ enum class FileProblem {
     kNoCopyFolder,    // a copy's folder missing, or something other than a folder in its place
     kFolder,          // a folder where a file is read
     kNotRegular,      // a FIFO, a device or a socket where a file is read: never waited on
+    kTooLargeForType,   // a picture larger than the file type it is written in holds
+    kPictureNotWritten, // a picture its file type's encoder could not write, saying nothing of why
 };
 
 // Why reading failed: a missing or unreadable file (one missing because the name the
@@ -46,7 +48,8 @@ FileProblem ReadProblem(const zCBasePath& file, zResult result, FileProblem foun
 // Why writing failed: what the system said when the write, sync, close or rename failed
 // (a full disk, a file too large for its place, no permission, an error of the device),
 // else a missing folder, a folder or other non-file at the name, an unwritable folder or
-// file, memory. Never waits on what is at the name.
+// file, memory, a picture larger than its file type holds (12) or one its encoder could
+// not write (kPictureNotWritten). Never waits on what is at the name.
 FileProblem WriteProblem(const zCBasePath& file, zResult result);
 // The reason a file the program keeps for itself (a step of the undo history) could not
 // be written, from the system's error (0 when it gave none): a full disk, a file too large

@@ -412,6 +412,10 @@ public:
                 if (bar_) bar_->Within(written, to);
             }
             if (r != kSuccess) {
+                // What was written of it is no copy of the painting: it goes before the
+                // alert, which the user may leave standing.
+                (void)file_.Close();  // the file goes unread: nothing to report
+                folder_.Remove();
                 ReportAsideProblem(opening_, zCPrivateTempFolder::BaseFolder(), error, r);
                 return kHandledResult;
             }

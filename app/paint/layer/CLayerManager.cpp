@@ -8,6 +8,7 @@
 #include "framework/FileIO/zCFRelative.h"
 #include "framework/core/app/zCAppServices.h"
 #include "framework/core/app/zCProgress.h"
+#include "framework/core/base/zError.h"
 #include "framework/core/resource/zCResourceDirectory.h"
 #include "framework/core/stream/zCFile.h"
 #include "framework/imagefiles/ImageStreams.h"
@@ -17,6 +18,14 @@
 namespace {
 
 const char16_t kNameBlanks[] = u"\t \n\r";
+
+// A grain load whose failure its caller answers (with the next grain tried, its own code,
+// or no size) tells nothing of its own: the framework's reports are held meanwhile.
+template <class Load>
+auto Quietly(Load load) {
+    const zCHeldReports held;
+    return load();
+}
 
 zCString TrimmedName(const zCString& name) { return name.Trimmed(zCString(kNameBlanks)); }
 
@@ -498,12 +507,12 @@ zResult CLayerManager::ResetForDocument(int32_t width, int32_t height, const CCa
         // A grain larger than the painting's layers take would be dropped when the
         // painting is opened again: the painting gets the default one instead.
         bool tooLarge = false;
-        grain = paper.CreateGrainImage8(zCPoint(width, height), &tooLarge);
+        grain = Quietly([&] { return paper.CreateGrainImage8(zCPoint(width, height), &tooLarge); });
         if (tooLarge) ReportGrainTooLarge();
         if (!grain && !tooLarge) {
             zCString path(u"Canvases:");
             path += paper.grainName;
-            grain = LoadRelativeImage8(path);
+            grain = Quietly([&] { return LoadRelativeImage8(path); });
         }
     }
     if (!grain) {
@@ -513,7 +522,7 @@ zResult CLayerManager::ResetForDocument(int32_t width, int32_t height, const CCa
         // stays plain.
         auto* fallback = new CImage8;
         if (!fallback) return kOutOfMemory;
-        const zResult loaded = fallback->GetFromRes(kDefaultGrainImageId, nullptr, nullptr);
+        const zResult loaded = Quietly([&] { return fallback->GetFromRes(kDefaultGrainImageId, nullptr, nullptr); });
         if (loaded == kSuccess) {
             grain = fallback;
         } else {
@@ -538,7 +547,8 @@ zResult CLayerManager::ResetForDocument(int32_t width, int32_t height, const CCa
 }
 
 zCPoint CLayerManager::DefaultGrainSize() {
-    std::unique_ptr<CImage8> grain(CImage8::CreateFromRes(kDefaultGrainImageId, nullptr, nullptr));
+    // A grain that cannot be had measures nothing; the weighing goes on without it.
+    std::unique_ptr<CImage8> grain(Quietly([] { return CImage8::CreateFromRes(kDefaultGrainImageId, nullptr, nullptr); }));
     return grain && grain->valid ? zCPoint(grain->width, grain->height) : zCPoint(0, 0);
 }
 

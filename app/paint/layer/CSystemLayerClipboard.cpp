@@ -198,8 +198,15 @@ zResult CSystemLayerClipboard::CopyLayerToClipboard(CLayerManager& manager, int3
     zResult made = AddLayerImage(manager, index, progress, flavours);
     (void)progress.Advance(1);  // the progress display is best effort
     if (made == kSuccess) made = AddLayerBytes(manager.GetLayer(std::clamp(index, 0, count - 1)), progress, flavours);
-    if (made == kSuccess && host::GetClipboard().PutFlavours(flavours) != 0) made = kOutOfMemory;
-    if (made == kSuccess) return kSuccess;
+    if (made == kSuccess) {
+        const int32_t put = host::GetClipboard().PutFlavours(flavours);
+        if (put == 0) return kSuccess;
+        if (put != 5) {
+            TellRefused(kClipboardRefusedTitleStringId, kCopyFailedStringId);
+            return kHandledResult;
+        }
+        made = kOutOfMemory;
+    }
     // A part that could not be made says no more than that: nothing told it.
     TellCommandFailed(made == kHandledResult ? kCreateObjectError : made, kCopyFailedStringId);
     return kHandledResult;

@@ -45,6 +45,9 @@ constexpr uint32_t kPastedGrainUnreadStringId = 0xB2D06237;
 constexpr int32_t kLayerCopySteps = 12;
 // A copy that could not be made, under its code's title.
 constexpr uint32_t kCopyFailedStringId = 0xB2D06310;
+// The title of a copy made whole that the clipboard did not take: "The clipboard did not
+// take the copy.".
+constexpr uint32_t kClipboardRefusedTitleStringId = 0xB2D06462;
 
 // Tells, under the title, that what the clipboard holds could not be pasted for the
 // memory its picture's decoding would take.

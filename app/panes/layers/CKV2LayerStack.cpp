@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/core/app/CPGXApp.h"
 #include "app/core/backdrop/CPGXBackdrop.h"
 #include "app/paint/canvas/CProjectInfo.h"
 #include "app/paint/PaintMessages.h"
@@ -17,7 +18,9 @@
 #include "app/panes/kit/CKV2Button.h"
 #include "app/panes/kit/PaneAccess.h"
 #include "app/panes/layers/LayerRows.h"
+#include "framework/core/base/zError.h"
 #include "framework/core/time/CTimeStep.h"
+#include "framework/host/clock.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/imaging/transform/ImageScale.h"
 #include "framework/imaging/transform/ImageStretch.h"
@@ -305,21 +308,47 @@ zResult CKV2LayerStack::RebuildRows(int32_t redraw) {
     list = rootWidget->FindById(kLayerStackListId);
     if (!list) return kResourceNotFound;
     zResult result = kSuccess;
-    CLayerRowBuilder builder(this, list, width);
-    for (int32_t i = count - 1; i >= 0 && result == kSuccess; --i) {
-        CLayerGroupState record;
-        record.layerIndex = i;
-        if (Query(MsgTo::kBackbone, kMsgGetGroupState, this, &record) != kSuccess) {
-            result = kCreateObjectError;
-            break;
+    bool rowsMissing = false;
+    {
+        // A row's widgets and pictures that memory cannot hold are told once, below, in
+        // the pane's words rather than in the framework's, part by part.
+        const zCHeldReports held;
+        CLayerRowBuilder builder(this, list, width);
+        for (int32_t i = count - 1; i >= 0; --i) {
+            CLayerGroupState record;
+            record.layerIndex = i;
+            if (Query(MsgTo::kBackbone, kMsgGetGroupState, this, &record) != kSuccess) {
+                result = kCreateObjectError;
+                break;
+            }
+            // The rows that can be made are, so that the pane shows every layer it can.
+            if (builder.Build(i, record.kind, i == current) != kSuccess) rowsMissing = true;
         }
-        result = builder.Build(i, record.kind, i == current);
     }
-    if (result != kSuccess || !AskShownLayers(&shownLayers_)) shownLayers_.clear();
+    if (result != kSuccess || rowsMissing || !AskShownLayers(&shownLayers_)) shownLayers_.clear();
     (void)list->SetWidth(width, 0);
     (void)LayoutRows(-1, 0);
     if (redraw) (void)rootWidget->Present();
+    RowsMade(!rowsMissing);
     return result;
+}
+
+void CKV2LayerStack::RowsMade(bool whole) {
+    rowsOwed_ = !whole;
+    rowsTriedAt_ = host::Microseconds();
+    if (whole) {
+        rowsToldMissing_ = false;
+        return;
+    }
+    // Told once while rows stay missing; the heartbeat makes them as memory allows.
+    if (rowsToldMissing_) return;
+    rowsToldMissing_ = true;
+    ReportAppError(kOutOfMemory, kRowsMissingTextId);
+}
+
+void CKV2LayerStack::MakeOwedRows() {
+    if (!rowsOwed_ || !IsShown() || host::Microseconds() - rowsTriedAt_ < kOwedRowsInterval) return;
+    (void)RebuildRows(1);
 }
 
 bool CKV2LayerStack::AskShownLayers(std::vector<ShownLayer>* layers) {
@@ -382,7 +411,13 @@ zResult CKV2LayerStack::SyncRows(int32_t redraw) {
     ShiftRowsUp(added);
     const int32_t width = list->GetWidth();
     CLayerRowBuilder builder(this, list, width);
-    if (builder.Build(added, kLayerKindPaint, added == current) != kSuccess) return RebuildRows(redraw);
+    zResult built = kSuccess;
+    {
+        // What the row could not be made of is the rebuild's to tell.
+        const zCHeldReports held;
+        built = builder.Build(added, kLayerKindPaint, added == current);
+    }
+    if (built != kSuccess) return RebuildRows(redraw);
     // The other rows keep their widgets: what changed in their layers since they were
     // drawn (a painting read into them, an area rendered anew, an undo that put back a
     // merged layer's name, eye and blend mode) is drawn now.

@@ -92,6 +92,9 @@ constexpr uint32_t kItemToStencil = 0xB2D05F3C;
 constexpr uint32_t kSelectFailedTextId = 0xB2D05E3F;
 constexpr uint32_t kNewLayerFailedTextId = 0xB2D05E40;
 constexpr uint32_t kPaperFailedTextId = 0xB2D05E44;
+// Rows that memory could not make: "There is not enough memory to show every layer in
+// the layer list. ...".
+constexpr uint32_t kRowsMissingTextId = 0xB2D06463;
 // Blend names that show a badge picture of their own.
 constexpr uint32_t kFirstBlendNameId = 0xB2D05ECC;
 constexpr uint32_t kBadgeBlendIds[3] = {0xB2D05EE3, 0xB2D05EE4, 0xB2D05EE5};
@@ -132,6 +135,10 @@ public:
     // ---- the rows ----
     // The child of the list whose user value 7 is the index; null for none.
     CWidget* FindRowWidget(int32_t index);
+    // Every row made anew. A row that cannot be made (memory short) leaves the others
+    // made; the pane tells it once, in its own words, and makes the rows again from its
+    // heartbeat until they are all there. The result is that of the layer manager's
+    // queries.
     zResult RebuildRows(int32_t redraw);
     // After a change of the layer structure: a paint layer added among layers that
     // otherwise stayed as they were gets its one row, the rows above it renumbered;
@@ -244,6 +251,15 @@ private:
     // Every row, control and thumbnail of a layer index from `from` up names the index above.
     void ShiftRowsUp(int32_t from);
     std::vector<ShownLayer> shownLayers_;
+    // After a rebuild: whether every row was made. Rows missing are told once, until a
+    // rebuild makes them all, and made again from the heartbeat (MakeOwedRows) at most
+    // every kOwedRowsInterval microseconds.
+    void RowsMade(bool whole);
+    void MakeOwedRows();
+    static constexpr uint64_t kOwedRowsInterval = 500'000;
+    bool rowsOwed_ = false;
+    bool rowsToldMissing_ = false;
+    uint64_t rowsTriedAt_ = 0;
     // Rows outside the viewport take no heartbeats, so that a tick costs what the pane
     // shows; done again whenever the list moved, grew or got new rows.
     void RestRowsOutOfView();

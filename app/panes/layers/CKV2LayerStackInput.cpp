@@ -62,10 +62,11 @@ bool OptionDown() {
     return shell && shell->IsKeyDown(kOptionKey);
 }
 
-// A failure is told with the text; a refusal (kHandledResult) was told by what refused.
+// A failure is told with the text, under memory's title when memory ran out; a refusal
+// (kHandledResult) was told by what refused.
 void ReportFailure(zResult result, uint32_t stringId) {
     if (result == kHandledResult) return;
-    ::ReportError(kCreateObjectError, PresetStringField(stringId).ToSystemCString());
+    ::ReportError(result == kOutOfMemory ? result : zResult(kCreateObjectError), PresetStringField(stringId).ToSystemCString());
 }
 
 }  // namespace
@@ -702,6 +703,7 @@ void CKV2LayerStack::RestRowsOutOfView() {
 int32_t CKV2LayerStack::OnNewLayerHeartbeat(uintptr_t data, CWidget* widget) {
     auto* pane = reinterpret_cast<CKV2LayerStack*>(data);
     // The button's heartbeat comes every tick the pane is shown.
+    pane->MakeOwedRows();
     pane->RestRowsOutOfView();
     auto* step = dynamic_cast<CTimeStep*>(widget->GetUserObject(0));
     CWidgetEffectBase* glow = pane->rootWidget ? pane->rootWidget->GetFrontEffect(1) : nullptr;

@@ -50,10 +50,11 @@ constexpr int32_t kOpacityDragThreshold = 5;
 constexpr float kNameFontSize = 12.0f;
 constexpr float kNameScale = 1.15f;
 
-// A failure is told with the text; a refusal (kHandledResult) was told by what refused.
+// A failure is told with the text, under memory's title when memory ran out; a refusal
+// (kHandledResult) was told by what refused.
 void ReportFailure(zResult result, uint32_t stringId) {
     if (result == kHandledResult) return;
-    ::ReportError(kCreateObjectError, PresetStringField(stringId).ToSystemCString());
+    ::ReportError(result == kOutOfMemory ? result : zResult(kCreateObjectError), PresetStringField(stringId).ToSystemCString());
 }
 
 bool AskRecord(zCCmdTarget* sender, int32_t index, CLayerGroupState* record) {

@@ -492,8 +492,8 @@ int32_t CKV2MenuBar::LayerCommand(uint32_t item) {
         }
         case Item(0xC8):
             if (const zResult added = Send(MsgTo::kBackbone, kMsgNewLayer, this, 0)) {
-                // A refusal was told by what refused.
-                if (added != kHandledResult) Report(kCreateObjectError, Item(0x40));
+                // A refusal was told by what refused; memory that ran out is told as such.
+                if (added != kHandledResult) Report(added == kOutOfMemory ? added : zResult(kCreateObjectError), Item(0x40));
                 return 0;
             }
             if (rootWidget) (void)rootWidget->Present();

@@ -183,15 +183,17 @@ int32_t QtClipboard::SetText(const std::u16string& text) {
 int32_t QtClipboard::PutFlavours(const std::vector<ClipboardFlavour>& flavours) {
     return IfMemoryShort(5, [&] {
         QClipboard* clipboard = SystemClipboard();
-        if (!clipboard) return 5;
+        if (!clipboard) return 1;
         auto data = std::make_unique<QMimeData>();
         for (const ClipboardFlavour& flavour : flavours) {
             data->setData(TypeName(flavour.type), QByteArray(reinterpret_cast<const char*>(flavour.bytes.data()),
                                                              qsizetype(flavour.bytes.size())));
         }
-        // The clipboard owns the data from here on.
+        // The clipboard owns the data from here on. A window system that did not give the
+        // clipboard to this program holds another program's item there.
+        const QMimeData* put = data.get();
         clipboard->setMimeData(data.release(), QClipboard::Clipboard);
-        return 0;
+        return clipboard->mimeData(QClipboard::Clipboard) == put ? 0 : 1;
     });
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "framework/imagefiles/ImageStreams.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/imaging/image/CImage8.h"
+#include "tests/support/FailingAlloc.h"
 #include "tests/support/FakeAppFolders.h"
 #include "tests/support/TempFolder.h"
 
@@ -192,6 +194,53 @@ TEST(ImageFilesTest, SaveRefusals) {
     none.osType = zFourCharCode("none");
     EXPECT_EQ(SaveImageForRecord(&s, image, none), kStreamError);
     EXPECT_EQ(ExportCGImage(&s, nullptr, none), kStreamError);
+}
+
+// An export the encoder could not finish answers why, where it can be said: memory for
+// the encoded bytes, a failed write, a picture larger than the type holds, and else the
+// picture not written.
+TEST(ImageFilesTest, AnExportThatCouldNotBeWrittenAnswersWhy) {
+    // Noise, so that its encoded bytes outgrow a memory stream's first block.
+    std::vector<uint32_t> pixels(64 * 64);
+    uint32_t seed = 12345;
+    for (uint32_t& pixel : pixels) pixel = (seed = seed * 1664525u + 1013904223u);
+    const auto picture = [&](int32_t width, int32_t height) {
+        zExportImage image;
+        image.pixels = pixels.data();
+        image.width = width;
+        image.height = height;
+        image.rowBytes = width * 4;
+        return image;
+    };
+    const std::vector<uint32_t> wide(16384, 0xFF336699u);
+    zExportImage tooWide;
+    tooWide.pixels = wide.data();
+    tooWide.width = 16384;
+    tooWide.height = 1;
+    tooWide.rowBytes = 16384 * 4;
+    const struct {
+        const char* name;
+        const char* type;
+        zExportImage image;
+        bool shortOfMemory;
+        bool noBlock;
+        zResult expected;
+    } rows[] = {
+        {"the encoded bytes short of memory", "PNG", picture(64, 64), true, false, kOutOfMemory},
+        {"a stream that takes no bytes", "PNG", picture(64, 64), false, true, kStreamError},
+        {"wider than WebP holds", "WebP", tooWide, false, false, kOutOfRange},
+        {"a picture the encoder cannot write", "JPEG", picture(0, 64), false, false, kPictureNotWritten},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        zCFileTypeRecord record;
+        ASSERT_EQ(GetFileTypeRecord(ExporterId(row.type), record), kSuccess);
+        zCMemFile s;
+        zCMemFile none(nullptr);
+        std::optional<LargeAllocFails> shortOfMemory;
+        if (row.shortOfMemory) shortOfMemory.emplace(1024);
+        EXPECT_EQ(ExportCGImage(row.noBlock ? &none : &s, &row.image, record), row.expected);
+    }
 }
 
 // A truncated or corrupt file gives 16 and leaves the image empty.

@@ -593,6 +593,57 @@ TEST_F(FileCommandsTest, AFileThatCannotBeMadeWhereItGoesIsToldWhatIsThere) {
     }
 }
 
+// A save of the painting or of a layer's picture short of memory (every block above 4 kB
+// refused, as when the address space left holds no large block): told once as memory,
+// and nothing is left in the folder.
+TEST_F(FileCommandsTest, ASaveShortOfMemoryIsToldAsMemoryAndLeavesNothingBehind) {
+    using namespace filecommands;
+    NewPainting(60, 40);
+    const struct {
+        const char* name;
+        const char* file;
+        zResult (*run)(CPGXBackdrop&);
+        uint32_t title;
+        uint32_t text;  // 0: the file not saved for want of memory
+    } doors[] = {
+        {"save", "base.kvp", [](CPGXBackdrop& b) { return b.SavePainting(1, nullptr); }, kWriteTitle, 0},
+        // The layer's image, which memory cannot hold, is not made.
+        {"png export", "l.png", [](CPGXBackdrop& b) { return b.ExportPNG(0); }, 110000 + kOutOfMemory, 0xB2D05E41},
+    };
+    for (const auto& door : doors) {
+        SCOPED_TRACE(door.name);
+        alerts.shown.clear();
+        ChooseSave(door.file);
+        {
+            LargeAllocFails shortOfMemory(4096);
+            EXPECT_EQ(door.run(*backdrop), kSuccess);
+        }
+        ASSERT_EQ(alerts.shown.size(), 1u);
+        EXPECT_EQ(alerts.shown[0].title, Text(door.title)) << alerts.shown[0].text;
+        EXPECT_EQ(alerts.shown[0].text, door.text ? Text(door.text) : Told(door.file, kCannotSave, kNoMemory));
+        EXPECT_EQ(DocsFiles(), std::vector<std::string>{});
+    }
+}
+
+// An export whose encoder cannot write the picture says so, and why where the encoder
+// says: a painting wider than WebP holds; nothing is left in the folder.
+TEST_F(FileCommandsTest, AnExportTheEncoderCannotWriteIsToldAsAPictureNotWritten) {
+    using namespace filecommands;
+    constexpr uint32_t kLargerThanType = 0xB2D06460;
+    constexpr uint32_t kNotWritten = 0xB2D06461;
+    NewPainting(16400, 50);
+    ChooseSave("e.webp");
+    ASSERT_EQ(backdrop->ExportImage(), kSuccess);
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].title, Text(kWriteTitle));
+    EXPECT_EQ(alerts.shown[0].text, Told("e.webp", kCannotSave, kLargerThanType));
+    EXPECT_EQ(DocsFiles(), std::vector<std::string>{});
+    // An encoder that fails without saying why.
+    const zCFRef file(FilesUtf(docs.File("e.jpg")));
+    EXPECT_EQ(FileProblemText(file, true, WriteProblem(file, kPictureNotWritten), kPictureNotWritten).ToUTF8(),
+              Told("e.jpg", kCannotSave, kNotWritten));
+}
+
 // A save past the process's file size limit, with the signal that limit raises ignored
 // as the program ignores it: the write fails and is told once as a file too large for
 // its place; the old file stays whole, nothing is left beside it, and the painting keeps

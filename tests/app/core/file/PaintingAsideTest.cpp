@@ -398,9 +398,9 @@ TEST(PaintingAside, ReplacingThePaintingShowsTheWritingAsideWithinTheCallersPart
     EXPECT_TRUE(samples.NeverBack());
 }
 
-// Where the painting cannot be set aside (TMPDIR missing, not writable or full), an open that
-// needs no copy goes ahead; one that needs it is refused once, naming the folder and the
-// system's reason, and the painting stays as it was.
+// Where the painting cannot be set aside (TMPDIR missing, not writable or full), an open that needs no copy goes ahead; one that needs it is refused once, naming
+// the folder and the system's reason, nothing of the copy left behind while it is told,
+// and the painting stays as it was.
 TEST(PaintingAside, AnOpenThatCannotSetThePaintingAsideIsRefusedOnlyWhenItMustDoSo) {
     Installed t;
     AlertTexts(t);
@@ -434,22 +434,65 @@ TEST(PaintingAside, AnOpenThatCannotSetThePaintingAsideIsRefusedOnlyWhenItMustDo
         t.alert.shown.clear();
         const std::string before = StateOf(t);
         zResult opened = kSuccess;
+        std::vector<std::string> leftWhileTold;
+        t.alert.onShow = [&] { leftWhileTold = AsideFiles(row.tmpdir); };
         {
             std::optional<DiskFull> full;
             if (row.full) full.emplace(4096);
             opened = t.Open(other);
         }
+        t.alert.onShow = nullptr;
         if (!row.reason) {
             EXPECT_EQ(opened, kSuccess);
             EXPECT_TRUE(t.alert.shown.empty());
             continue;
         }
         EXPECT_EQ(opened, kHandledResult);
+        EXPECT_EQ(leftWhileTold, std::vector<std::string>{});
         EXPECT_EQ(StateOf(t), before);
         ASSERT_EQ(t.alert.shown.size(), 1u);
         const std::string told = "other.paint / " + row.tmpdir + " / " + row.reason;
         EXPECT_NE(t.alert.shown.back().text.find(told), std::string::npos) << t.alert.shown.back().text;
     }
+}
+
+// An open over a changed painting that memory cannot set aside (no block above 4 kB comes,
+// as when the address space left holds no large block) is refused once as memory, naming
+// the folder; nothing of the copy is left, not even while the alert stands, and the
+// painting stays as it was.
+TEST(PaintingAside, AnOpenThatMemoryCannotSetThePaintingAsideForIsToldAsMemoryAndLeavesNothing) {
+    FailingOpen scene;
+    Installed& t = scene.t;
+    const std::string other = OtherPainting(t);
+    t.Fresh();
+    PaintSome(t, 70, 60);
+    // A tracing image of noise, whose encoded bytes need a block far above 4 kB.
+    auto* tracing = new CImage(100, 100);
+    void* pixels = nullptr;
+    ASSERT_EQ(tracing->LockPixels(&pixels), kSuccess);
+    uint32_t seed = 7;
+    for (int32_t i = 0; i < 100 * 100; ++i) static_cast<uint32_t*>(pixels)[i] = (seed = seed * 1664525u + 1013904223u);
+    ASSERT_EQ(tracing->UnlockPixels(), kSuccess);
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgSetTracingImage, nullptr, tracing), kSuccess);
+    Send(MsgTo::kBackbone, kMsgSetModified, nullptr);
+    const std::string before = StateOf(t);
+    t.alert.shown.clear();
+    std::vector<std::string> leftWhileTold{"not told"};
+    t.alert.onShow = [&] { leftWhileTold = AsideFiles(scene.tmp.Path()); };
+    zResult opened = kSuccess;
+    {
+        LargeAllocFails shortOfMemory(4096);
+        opened = t.Open(other);
+    }
+    t.alert.onShow = nullptr;
+    EXPECT_EQ(opened, kHandledResult);
+    EXPECT_EQ(StateOf(t), before);
+    ASSERT_EQ(t.alert.shown.size(), 1u);
+    const std::string told = "other.paint / " + scene.tmp.Path() + " / no memory.";
+    EXPECT_NE(t.alert.shown[0].text.find(told), std::string::npos) << t.alert.shown[0].text;
+    EXPECT_EQ(leftWhileTold, std::vector<std::string>{});
+    EXPECT_TRUE(AsideFolders(scene.tmp.Path()).empty());
+    EXPECT_TRUE(AsideFolders(scene.tmp.Path(), true).empty());
 }
 
 // A failed open whose painting comes back only in part says so, in the one alert that

@@ -132,9 +132,9 @@ TEST(SystemLayerClipboard, CopyingFromAnEmptyListPutsNothing) {
     EXPECT_TRUE(f.clipboard.flavourPuts.empty());
 }
 
-// A copy is put only once all of it is made: one that cannot be made leaves what the
-// clipboard held, from this program or another, and is told once, under its code's
-// title.
+// A copy is put only once all of it is made: one that cannot be made, or that the
+// clipboard does not take, leaves what the clipboard held, from this program or another,
+// and is told once, under its code's title or the clipboard's refusal.
 TEST(SystemLayerClipboard, ACopyThatCannotBeMadeLeavesTheClipboardAsItWasAndIsToldOnce) {
     struct Row {
         const char* name;
@@ -150,7 +150,8 @@ TEST(SystemLayerClipboard, ACopyThatCannotBeMadeLeavesTheClipboardAsItWasAndIsTo
         {"a marker's render short of memory", "E S:g", 1, true, kOutOfMemory, 0, "No memory."},
         {"a paint layer without a render", "a", 0, false, kSuccess, 0, "Not made."},
         {"a marker without a render", "E S:g", 1, false, kSuccess, 0, "Not made."},
-        {"the clipboard refuses", "a", 0, true, kSuccess, 5, "No memory."},
+        {"the clipboard short of memory", "a", 0, true, kSuccess, 5, "No memory."},
+        {"the clipboard refuses", "a", 0, true, kSuccess, 1, "Not taken."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -161,6 +162,7 @@ TEST(SystemLayerClipboard, ACopyThatCannotBeMadeLeavesTheClipboardAsItWasAndIsTo
         (void)table.AddString(kResultTitleBaseId + kOutOfMemory, zCString(u"No memory."), zCString(u""));
         (void)table.AddString(kResultTitleBaseId + kCreateObjectError, zCString(u"Not made."), zCString(u""));
         (void)table.AddString(kCopyFailedStringId, zCString(u"Not copied."), zCString(u""));
+        (void)table.AddString(kClipboardRefusedTitleStringId, zCString(u"Not taken."), zCString(u""));
         f.clipboard.Hold("text/plain", {'h', 'i'});
         f.renders = row.renders;
         f.renderAnswer = row.renderAnswer;

@@ -25,6 +25,7 @@
 #include "app/panes/popup/CKV2PopupManager.h"
 #include "app/panes/prompt/CStringPrompt.h"
 #include "app/panes/layers/CKV2LayerStack.h"
+#include "app/panes/menubar/CKV2MenuBar.h"
 #include "app/panes/layers/CKV3LayerInfo.h"
 #include "app/panes/layers/CKV3LayerTransformPanel.h"
 #include "app/tools/base/CToolBase.h"
@@ -356,6 +357,52 @@ TEST_F(LayerPanesFixture, NewLayerAddsOneRow) {
     EXPECT_EQ(stack->rowButtons.size, 3);
     EXPECT_NE(stack->FindRowWidget(2), nullptr);
     EXPECT_EQ(stack->FindRowWidget(3), nullptr);
+}
+
+// New Layer and Merge Down from the Layer menu, memory failing at one allocation in turn
+// (every fourth, to keep it quick): a command that went ahead is told at most once, under memory's title and never in
+// the framework's own words, and the pane shows a row for every layer there is once
+// memory allows, without waiting for the next change. (A command that memory stopped is
+// told by the command.)
+TEST_F(LayerPanesFixture, ALayerCommandShortOfMemoryIsToldOnceAndThePaneShowsTheLayersThereAre) {
+    CKV2MenuBar* bar = PaneIn<CKV2MenuBar>(harness.backdrop);
+    ASSERT_NE(bar, nullptr);
+    const std::string memoryTitle = harness.app.GetStringTable()->GetStringField(110000 + kOutOfMemory, 0).ToUTF8();
+    const struct {
+        const char* name;
+        uint32_t item;
+        int32_t layersAfter;
+    } rows[] = {
+        {"new layer", kItemNewLayer, 4},
+        {"merge down", kItemMergeDown, 2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (int n = 0;; n += 4) {
+            NewPainting(120, 90);
+            ShowStack();
+            LayersUpTo(3);
+            ASSERT_EQ(stack->SelectLayer(2, 0), kSuccess);
+            harness.alerts.shown.clear();
+            int calls = 0;
+            {
+                FailingAlloc failing(n, 1);
+                (void)bar->ExecuteMenuItem(kLayerMenuId, row.item);
+                calls = FailingAlloc::Calls();
+            }
+            // The pane's heartbeats for a while, memory back.
+            harness.RunFor(600, 100);
+            if (Count() == row.layersAfter) {
+                ASSERT_LE(harness.alerts.shown.size(), 1u) << "failing allocation " << n;
+                if (!harness.alerts.shown.empty())
+                    EXPECT_EQ(harness.alerts.shown[0].title, memoryTitle)
+                        << "failing allocation " << n << ": " << harness.alerts.shown[0].text;
+                for (int32_t i = 0; i < Count(); ++i)
+                    ASSERT_NE(stack->FindRowWidget(i), nullptr) << "failing allocation " << n << ", layer " << i;
+            }
+            if (n >= calls) break;
+        }
+    }
 }
 
 // Undo and redo of a change to the list leave every row showing its own layer's name,
