@@ -396,4 +396,45 @@ TEST_F(DialogRoomTest, ADialogIsMadeOnlyWithRoomForIt) {
     }
 }
 
+// A drawing pass whose region to flush grows while memory runs out at each point in turn,
+// then grows further and ends: the pass goes on and the window is drawn.
+TEST_F(ToolkitMemoryTest, APassShortOfMemoryGoesOn) {
+    ASSERT_TRUE(host::KeepMemoryReserve());
+    std::unique_ptr<host::Window> window = host::GetWindowSystem().MakeWindow(300, 300);
+    ASSERT_NE(window, nullptr);
+    window->Show(true);
+    host::Surface& surface = window->GetSurface();
+    for (int i = 0; i < 200 && !surface.BeginDrawing(); ++i) QCoreApplication::processEvents();
+    surface.EndDrawing();
+    const std::vector<uint32_t> pixels(4, 0xFF00FF00u);
+    // Squares apart from each other, so that each is a rectangle of its own in the region.
+    auto drawSquares = [&](int from, int to) {
+        for (int i = from; i < to; ++i) surface.DrawPixels(i * 9, i * 7, 2, 2, pixels.data(), 2);
+    };
+    bool whole = false;
+    for (long spentAt = 0; spentAt < 400 && !whole; ++spentAt) {
+        SCOPED_TRACE(spentAt);
+        ASSERT_TRUE(surface.BeginDrawing());
+        {
+            AddressSpaceSpent spent(spentAt);
+            drawSquares(0, 16);
+            whole = tRefused == 0;
+        }
+        drawSquares(16, 32);
+        surface.EndDrawing();
+    }
+    EXPECT_TRUE(whole);
+    // Painters abandoned on the way take nothing from the next pass.
+    const std::vector<uint32_t> red(16, 0xFFFF0000u);
+    ASSERT_TRUE(surface.BeginDrawing());
+    surface.DrawPixels(280, 280, 4, 4, red.data(), 4);
+    surface.EndDrawing();
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint32_t> shown;
+    ASSERT_TRUE(window->ReadShownPixels(width, height, shown));
+    ASSERT_EQ(width, 300);
+    EXPECT_EQ(shown[size_t(281) * 300 + 281], 0xFFFF0000u);
+}
+
 }  // namespace
