@@ -144,7 +144,7 @@ TEST_F(ToolkitMemoryTest, EveryCallAnswersThatMemoryRanOut) {
              return clipboard.ReadConvertedImage({}, &image) == 5 && image.pixels.empty();
          }},
         {"a window made", [&] { return host::GetWindowSystem().MakeWindow(20, 10) == nullptr; }},
-        {"a window resized", [&] { return window->Resize(50, 40), true; }},
+        {"a window resized", [&] { return !window->Resize(50, 40); }},
         {"a cursor picture", [&] { return host::GetInput().SetCursorPicture(&cursor), true; }},
         {"a print session opened",
          [&] {
@@ -396,6 +396,18 @@ TEST_F(DialogRoomTest, ADialogIsMadeOnlyWithRoomForIt) {
     }
 }
 
+// Whether the shown window can be drawn in, within two seconds.
+bool WaitDrawable(host::Window& window) {
+    for (int i = 0; i < 200; ++i) {
+        if (window.GetSurface().BeginDrawing()) {
+            window.GetSurface().EndDrawing();
+            return true;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return false;
+}
+
 // A drawing pass whose region to flush grows while memory runs out at each point in turn,
 // then grows further and ends: the pass goes on and the window is drawn.
 TEST_F(ToolkitMemoryTest, APassShortOfMemoryGoesOn) {
@@ -403,9 +415,8 @@ TEST_F(ToolkitMemoryTest, APassShortOfMemoryGoesOn) {
     std::unique_ptr<host::Window> window = host::GetWindowSystem().MakeWindow(300, 300);
     ASSERT_NE(window, nullptr);
     window->Show(true);
+    ASSERT_TRUE(WaitDrawable(*window));
     host::Surface& surface = window->GetSurface();
-    for (int i = 0; i < 200 && !surface.BeginDrawing(); ++i) QCoreApplication::processEvents();
-    surface.EndDrawing();
     const std::vector<uint32_t> pixels(4, 0xFF00FF00u);
     // Squares apart from each other, so that each is a rectangle of its own in the region.
     auto drawSquares = [&](int from, int to) {
@@ -435,6 +446,40 @@ TEST_F(ToolkitMemoryTest, APassShortOfMemoryGoesOn) {
     ASSERT_TRUE(window->ReadShownPixels(width, height, shown));
     ASSERT_EQ(width, 300);
     EXPECT_EQ(shown[size_t(281) * 300 + 281], 0xFFFF0000u);
+}
+
+// A resize while memory runs out at each point of it in turn: the window takes the new
+// size, or stays as it was and the resize answers refused.
+TEST_F(ToolkitMemoryTest, AResizeRefusedLeavesTheWindowAsItWas) {
+    ASSERT_TRUE(host::KeepMemoryReserve());
+    std::unique_ptr<host::Window> window = host::GetWindowSystem().MakeWindow(40, 30);
+    ASSERT_NE(window, nullptr);
+    window->Show(true);
+    ASSERT_TRUE(WaitDrawable(*window));
+    auto sizes = [&] {
+        const host::ScreenRect content = window->GetContentRect();
+        return std::vector<int32_t>{content.right - content.left, content.bottom - content.top};
+    };
+    bool whole = false;
+    int refusals = 0;
+    for (long spentAt = 0; spentAt < 400 && !whole; ++spentAt) {
+        SCOPED_TRACE(spentAt);
+        const std::vector<int32_t> before = sizes();
+        const int32_t width = 41 + int32_t(spentAt % 2) * 20;
+        bool resized = false;
+        {
+            AddressSpaceSpent spent(spentAt);
+            resized = window->Resize(width, 30);
+            whole = tRefused == 0;
+        }
+        QCoreApplication::processEvents();
+        refusals += resized ? 0 : 1;
+        const std::vector<int32_t> resizedTo{width, 30};
+        EXPECT_EQ(sizes(), resized ? resizedTo : before);
+        if (HasFailure()) break;
+    }
+    EXPECT_TRUE(whole);
+    EXPECT_GT(refusals, 0);
 }
 
 }  // namespace

@@ -434,13 +434,28 @@ public:
     void MoveTo(int32_t x, int32_t y) override {
         (void)RunUnlessMemoryShort([&] { window_->setPosition(x, y); });
     }
-    void Resize(int32_t width, int32_t height) override {
+    // The pixels first, which take the memory; a window the toolkit refuses either is put
+    // back as it was.
+    bool Resize(int32_t width, int32_t height) override {
         const QSize size(std::max(width, 1), std::max(height, 1));
+        QBackingStore& store = window_->Store();
+        const QSize pixels = store.size();
+        const QSize shape = window_->size();
+        const QSize least = window_->minimumSize();
+        const QSize most = window_->maximumSize();
+        if (RunUnlessMemoryShort([&] {
+                store.resize(size);
+                Fix(size);
+                window_->resize(size);
+            }))
+            return true;
         (void)RunUnlessMemoryShort([&] {
-            Fix(size);
-            window_->resize(size);
-            window_->Store().resize(size);
+            window_->setMinimumSize(least);
+            window_->setMaximumSize(most);
+            window_->resize(shape);
+            store.resize(pixels);
         });
+        return false;
     }
     ScreenRect GetContentRect() override { return ToScreenRect(window_->geometry()); }
     void SetMinimised(bool minimised) override { SetState(Qt::WindowMinimized, minimised); }
