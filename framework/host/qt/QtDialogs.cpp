@@ -36,12 +36,13 @@ std::string ToUTF8(const QString& text) {
     return std::string(bytes.constData(), size_t(bytes.size()));
 }
 
-// The toolkit's dialog, made so that a making memory cuts short leaves nothing of it
-// behind. The toolkit's own code runs no cleanup as an exception passes through it: the
-// bases its constructor had finished are undone here as the language would undo them,
-// and their undoing takes back what they had posted or registered. A dialog whose
-// widget part was not finished cannot be undone: its storage is left as it is, so that
-// nothing the toolkit still holds of it points at freed memory. Throws what the making threw.
+// The toolkit's dialog, made so that memory running out while it is made leaves nothing
+// of it behind. The toolkit's own code runs no cleanup as an exception passes through it:
+// the bases its constructor had finished are undone here as the language would undo
+// them, which takes back what they had posted or registered. A dialog whose widget part
+// was not finished cannot be undone: its storage is left as it is, so that nothing the
+// toolkit still holds of it points at freed memory. Throws what the making threw. No
+// parent: a half-made child would stay among its parent's.
 std::unique_ptr<QFileDialog> MakeFileDialog() {
     void* place = ::operator new(sizeof(QFileDialog));
     std::memset(place, 0, sizeof(QFileDialog));
