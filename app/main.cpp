@@ -1,12 +1,14 @@
 // The program: its one application object, made before main runs, and main.
 
 #include "app/core/app/CPGXApp.h"
+#include "app/core/file/KeptPaintings.h"
 #include "app/paint/layer/CSystemLayerClipboard.h"
 #include "app/panes/CPaneKitFactory.h"
 #include "app/stencils/CKV3FrisketManager.h"
 #include "app/stencils/CKV3FrisketPicker.h"
 #include "app/update/CKVUTransferManager.h"
 #include "app/update/panes/UpdatePanes.h"
+#include "framework/host/events.h"
 #include "framework/shell/ShellEntry.h"
 
 namespace {
@@ -44,6 +46,8 @@ int main(int argc, char** argv) {
     // The panes the main backdrop owns.
     CProgramPaneFactory panes;
     zCServiceScope<CPaneFactory> installedPanes(gPaneFactory, &panes);
+    // A toolkit that failed under the program ends it, the painting kept first.
+    host::SetToolkitFailureEnd(EndAtToolkitFailure);
     const int status = RunApplicationMain(argc, argv);
     delete gKelvran;
     return status;

@@ -17,6 +17,8 @@ zResult FromAnswer(host::DialogAnswer answer) {
             return kSuccess;
         case host::DialogAnswer::kCancelled:
             return kHandledResult;
+        case host::DialogAnswer::kNoMemory:
+            return kOutOfMemory;
         case host::DialogAnswer::kFailed:
             break;
     }

@@ -195,6 +195,8 @@ zResult ChooseFolder(zCFolderRef& folder) {
             return kHandledResult;
         case host::DialogAnswer::kFailed:
             return kCreateObjectError;
+        case host::DialogAnswer::kNoMemory:
+            return kOutOfMemory;
         case host::DialogAnswer::kChosen:
             break;
     }

@@ -11,7 +11,7 @@
 
 namespace host {
 
-enum class DialogAnswer { kChosen, kCancelled, kFailed };
+enum class DialogAnswer { kChosen, kCancelled, kFailed, kNoMemory };
 
 struct OpenDialogRequest {
     // The folder the dialog opens in; empty: the toolkit's own choice.
@@ -46,14 +46,15 @@ class Dialogs {
 public:
     virtual ~Dialogs() = default;
     // kChosen with path = the chosen file's absolute path; kCancelled when the user
-    // closed the dialog without a file; kFailed when no dialog could be shown.
+    // closed the dialog without a file; kNoMemory when memory ran out before the dialog
+    // could be shown, nothing of it left; kFailed when no dialog could be shown otherwise.
     virtual DialogAnswer Open(const OpenDialogRequest& request, std::string& path) = 0;
     // kChosen with folder = the chosen folder's absolute path and name = the file name
     // as the user left it (an existing file's replacement already confirmed);
-    // kCancelled / kFailed as Open.
+    // kCancelled / kNoMemory / kFailed as Open.
     virtual DialogAnswer Save(const SaveDialogRequest& request, std::string& folder, std::string& name) = 0;
-    // kChosen with folder = the chosen folder's absolute path; kCancelled / kFailed as
-    // Open.
+    // kChosen with folder = the chosen folder's absolute path; kCancelled / kNoMemory /
+    // kFailed as Open.
     virtual DialogAnswer ChooseFolder(const std::string& startFolder, std::string& folder) = 0;
 };
 

@@ -1,5 +1,9 @@
 #include "framework/host/events.h"
 
+#include <unistd.h>
+
+#include <utility>
+
 #include "framework/host/BackendSlot.h"
 #include "framework/host/qt/QtEventLoop.h"
 
@@ -8,7 +12,27 @@ namespace host {
 namespace {
 BackendSlot<EventLoop, QtEventLoop> gEventLoop;
 EventFailureReport gFailureReport = nullptr;
+ToolkitFailureEnd gToolkitFailureEnd = nullptr;
+// The status of a process ended after the toolkit failed under it: an internal error.
+constexpr int kToolkitFailureStatus = 70;
 }  // namespace
+
+ToolkitFailureEnd SetToolkitFailureEnd(ToolkitFailureEnd end) {
+    const ToolkitFailureEnd previous = gToolkitFailureEnd;
+    gToolkitFailureEnd = end;
+    return previous;
+}
+
+void EndAfterToolkitFailure(int32_t code) {
+    // An end that fails in its turn has nowhere further to go: the process ends anyway.
+    if (const ToolkitFailureEnd end = std::exchange(gToolkitFailureEnd, nullptr)) {
+        try {
+            end(code);
+        } catch (...) {
+        }
+    }
+    _exit(kToolkitFailureStatus);
+}
 
 EventFailureReport SetEventFailureReport(EventFailureReport report) {
     const EventFailureReport previous = gFailureReport;

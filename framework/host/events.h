@@ -52,15 +52,40 @@ public:
     virtual bool IsActive() = 0;
 };
 
-// Told when the handling of one event ended by an exception the toolkit or the program
-// let out: 5 when memory ran out (as IfMemoryShort counts it), 1 for anything else. The
-// event goes no further and the loop runs on. The shell installs the program's report;
-// without one nothing is told.
+// Inside a handler: the code of the exception being handled, 5 when memory ran out (as
+// IfMemoryShort counts it), 1 for anything else.
+inline int32_t CaughtFailureCode() noexcept {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return 5;
+    } catch (const std::length_error&) {
+        return 5;
+    } catch (...) {
+        return 1;
+    }
+}
+
+// Told when the program's handling of one event ended by an exception it let out: 5 when
+// memory ran out, 1 for anything else (CaughtFailureCode). The event goes no further and
+// the loop runs on. The shell installs the program's report; without one nothing is told.
 using EventFailureReport = void (*)(int32_t code);
 // Installs the report and returns the one it replaces; null for none.
 EventFailureReport SetEventFailureReport(EventFailureReport report);
 // Tells the failure through the report, once.
 void TellEventFailure(int32_t code);
+
+// Runs once when the toolkit's own code let an exception out of its loop (the program's
+// handlers end their own events): from then on the toolkit's state is unknown, so the
+// program is not run on it. The end keeps what the user would lose and tells once where,
+// and the process ends when it returns. `code` as for EventFailureReport. The application
+// installs its end; without one the process only ends.
+using ToolkitFailureEnd = void (*)(int32_t code);
+// Installs the end and returns the one it replaces; null for none.
+ToolkitFailureEnd SetToolkitFailureEnd(ToolkitFailureEnd end);
+// Runs the end, once, then ends the process with status 70, without running anything more
+// of the toolkit or the program.
+[[noreturn]] void EndAfterToolkitFailure(int32_t code);
 
 // Runs the handling of one event from the toolkit: an exception it lets out is told, and
 // ends the event rather than the program.
@@ -68,12 +93,8 @@ template <class Handle>
 void DeliverEvent(Handle&& handle) noexcept {
     try {
         handle();
-    } catch (const std::bad_alloc&) {
-        TellEventFailure(5);
-    } catch (const std::length_error&) {
-        TellEventFailure(5);
     } catch (...) {
-        TellEventFailure(1);
+        TellEventFailure(CaughtFailureCode());
     }
 }
 

@@ -33,6 +33,8 @@ void RetakeMemoryReserve() {
     if (block != MAP_FAILED) gReserve = block;
 }
 
+bool MemoryReserveHeld() { return gReserve != nullptr; }
+
 void ReleaseMemoryReserve() {
     if (!gReserve) return;
     munmap(gReserve, kReserveBytes);

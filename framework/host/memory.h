@@ -34,5 +34,7 @@ bool KeepMemoryReserve();
 void ReleaseMemoryReserve();
 // Takes the reserve again when it is kept and not held, if the system gives it.
 void RetakeMemoryReserve();
+// Whether the reserve is held now.
+bool MemoryReserveHeld();
 
 }  // namespace host

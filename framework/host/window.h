@@ -125,8 +125,9 @@ public:
     virtual std::u16string GetTitle() = 0;
     // Puts the content's top-left corner at the screen point without raising the window.
     virtual void MoveTo(int32_t x, int32_t y) = 0;
-    // Gives the content area this size (at least 1 x 1).
-    virtual void Resize(int32_t width, int32_t height) = 0;
+    // Gives the content area and its pixels this size (at least 1 x 1); false when the
+    // window system refused, the window and its pixels then as they were.
+    virtual bool Resize(int32_t width, int32_t height) = 0;
     // The content area on the screen.
     virtual ScreenRect GetContentRect() = 0;
     // Minimises the window, or brings it back.

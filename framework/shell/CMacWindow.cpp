@@ -86,11 +86,11 @@ zResult CMacWindow::SetContentSize(int32_t width, int32_t height, int32_t) {
             app->EnterPresentationMode();
         }
         if (window_) {
-            window_->Resize(width, height);
+            if (!window_->Resize(width, height)) return kOutOfMemory;
             window_->MoveTo(0, 0);
         }
     } else if (window_) {
-        window_->Resize(width, height);
+        if (!window_->Resize(width, height)) return kOutOfMemory;
         window_->MoveTo((screenWidth - width) / 2, (screenHeight - height) / 2);
     }
     width_ = width;
@@ -244,7 +244,7 @@ zResult CMacWindow::SetPlacement(uint32_t flags, const zCFPoint& size, const zCF
     const int32_t width = r.right - r.left;
     const int32_t height = r.bottom - r.top;
     if (window_) {
-        window_->Resize(width, height);
+        if (!window_->Resize(width, height)) return kOutOfMemory;
         window_->MoveTo(r.left, r.top);
     }
     width_ = width;

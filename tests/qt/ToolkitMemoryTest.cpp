@@ -9,12 +9,16 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QDialog>
+#include <QTimer>
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +27,7 @@
 #include "framework/host/events.h"
 #include "framework/host/freetype/FreeTypeFonts.h"
 #include "framework/host/input.h"
+#include "framework/host/memory.h"
 #include "framework/host/menus.h"
 #include "framework/host/qt/QtAlert.h"
 #include "framework/host/qt/QtClipboard.h"
@@ -43,9 +48,18 @@ namespace {
 
 thread_local bool tArmed = false;
 thread_local int tRefused = 0;
+// While counting (not -1): the allocations still to come before the address space is
+// spent; from then on every one fails while the room kept aside for an alert is held.
+thread_local long tBeforeSpent = -1;
 
 void* Allocate(std::size_t bytes) {
     if (tArmed) {
+        ++tRefused;
+        return nullptr;
+    }
+    if (tBeforeSpent > 0) {
+        --tBeforeSpent;
+    } else if (tBeforeSpent == 0 && host::MemoryReserveHeld()) {
         ++tRefused;
         return nullptr;
     }
@@ -130,7 +144,7 @@ TEST_F(ToolkitMemoryTest, EveryCallAnswersThatMemoryRanOut) {
              return clipboard.ReadConvertedImage({}, &image) == 5 && image.pixels.empty();
          }},
         {"a window made", [&] { return host::GetWindowSystem().MakeWindow(20, 10) == nullptr; }},
-        {"a window resized", [&] { return window->Resize(50, 40), true; }},
+        {"a window resized", [&] { return !window->Resize(50, 40); }},
         {"a cursor picture", [&] { return host::GetInput().SetCursorPicture(&cursor), true; }},
         {"a print session opened",
          [&] {
@@ -141,7 +155,7 @@ TEST_F(ToolkitMemoryTest, EveryCallAnswersThatMemoryRanOut) {
         {"a folder chosen",
          [&] {
              std::string folder;
-             return dialogs.ChooseFolder("/", folder) == host::DialogAnswer::kFailed;
+             return dialogs.ChooseFolder("/", folder) == host::DialogAnswer::kNoMemory;
          }},
         {"an alert", [&] { return alert.Show(host::AlertKind::kWarning, "title", "text"), true; }},
         {"a menu made",
@@ -213,6 +227,259 @@ TEST_F(ToolkitMemoryTest, FontsAnswerThatMemoryRanOut) {
     EXPECT_EQ(face, nullptr);
     EXPECT_EQ(found, 1);
     fonts.Stop();
+}
+
+}  // namespace
+
+namespace {
+
+// The address space spent from the `allocations`-th allocation on this thread, all but the
+// room kept aside for an alert, while one lives.
+class AddressSpaceSpent {
+public:
+    explicit AddressSpaceSpent(long allocations) {
+        tRefused = 0;
+        tBeforeSpent = allocations;
+    }
+    ~AddressSpaceSpent() { tBeforeSpent = -1; }
+    AddressSpaceSpent(const AddressSpaceSpent&) = delete;
+    AddressSpaceSpent& operator=(const AddressSpaceSpent&) = delete;
+
+private:
+#ifdef ZORVIK_TOOLKIT_LEAKS_KEPT
+    __lsan::ScopedDisabler keep_;
+#endif
+};
+
+// A gauge that answers what the test says is left.
+class FixedGauge final : public host::MemoryGauge {
+public:
+    explicit FixedGauge(int64_t bytes) : bytes_(bytes), previous_(host::SetMemoryGauge(this)) {}
+    ~FixedGauge() override { host::SetMemoryGauge(previous_); }
+    FixedGauge(const FixedGauge&) = delete;
+    FixedGauge& operator=(const FixedGauge&) = delete;
+    int64_t AvailableBytes() override { return bytes_; }
+
+private:
+    int64_t bytes_;
+    host::MemoryGauge* previous_;
+};
+
+size_t Entries(const char* folder) {
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++count;
+    return count;
+}
+
+// What a dialog leaves when it is gone: widgets, threads, open files (a folder's watcher).
+struct Traces {
+    qsizetype widgets = QApplication::allWidgets().size();
+    size_t threads = Entries("/proc/self/task");
+    size_t files = Entries("/proc/self/fd");
+};
+
+void ExpectTracesAsBefore(const Traces& before) {
+    const Traces now;
+    EXPECT_EQ(now.widgets, before.widgets);
+    EXPECT_EQ(now.threads, before.threads);
+    EXPECT_EQ(now.files, before.files);
+}
+
+class DialogRoomTest : public ToolkitMemoryTest {
+protected:
+    void SetUp() override {
+        ToolkitMemoryTest::SetUp();
+        ASSERT_TRUE(host::KeepMemoryReserve());
+        ASSERT_NE(mkdtemp(folder_), nullptr);
+        // The first dialog loads what the toolkit keeps for every later one.
+        (void)Show(kRows[0]);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    struct Row {
+        const char* name;
+        // Shows the dialog in `folder`; `spend` is called just before.
+        std::function<host::DialogAnswer(host::QtDialogs&, const char* folder, const std::function<void()>& spend)>
+            show;
+    };
+    static inline const Row kRows[] = {
+        {"open",
+         [](host::QtDialogs& dialogs, const char* folder, const std::function<void()>& spend) {
+             const host::OpenDialogRequest request{folder, {}, {}, {}};
+             std::string path;
+             spend();
+             return dialogs.Open(request, path);
+         }},
+        {"save",
+         [](host::QtDialogs& dialogs, const char* folder, const std::function<void()>& spend) {
+             const host::SaveDialogRequest request{folder, "x.png", {"PNG"}, 0, true, {}, {{"*.png"}}};
+             std::string chosen;
+             std::string name;
+             chosen.reserve(256);
+             name.reserve(256);
+             spend();
+             return dialogs.Save(request, chosen, name);
+         }},
+        {"folder",
+         [](host::QtDialogs& dialogs, const char* folder, const std::function<void()>& spend) {
+             const std::string start(folder);
+             std::string chosen;
+             chosen.reserve(256);
+             spend();
+             return dialogs.ChooseFolder(start, chosen);
+         }},
+    };
+
+    // Shows the row's dialog, cancelled as soon as it shows, with the address space spent
+    // from the `spentAt`-th allocation on (-1: never).
+    host::DialogAnswer Show(const Row& row, long spentAt = -1, int* refused = nullptr) {
+        QTimer closer;
+        closer.setInterval(5);
+        QObject::connect(&closer, &QTimer::timeout, [] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
+        });
+        closer.start();
+        std::optional<AddressSpaceSpent> spent;
+        const host::DialogAnswer answer = row.show(dialogs_, folder_, [&] { spent.emplace(spentAt); });
+        if (refused) *refused = tRefused;
+        spent.reset();
+        closer.stop();
+        // Whatever was posted to the dialog arrives now.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        return answer;
+    }
+
+    host::QtDialogs dialogs_;
+    char folder_[32] = "/tmp/dialog_roomXXXXXX";
+};
+
+// The address space spent at each point of a dialog's making in turn: the dialog is made
+// in the room kept aside for an alert, or answers that memory ran out; either way nothing
+// of it is left once it is gone, and nothing posted to it arrives after.
+TEST_F(DialogRoomTest, ADialogWithTheAddressSpaceSpentLeavesNothingOfItself) {
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.name);
+        const Traces before;
+        for (long spentAt = 0;; ++spentAt) {
+            SCOPED_TRACE(spentAt);
+            int refused = 0;
+            const host::DialogAnswer answer = Show(row, spentAt, &refused);
+            EXPECT_TRUE(host::MemoryReserveHeld()) << "the room is kept again";
+            EXPECT_EQ(answer, refused > 0 ? host::DialogAnswer::kNoMemory : host::DialogAnswer::kCancelled);
+            ExpectTracesAsBefore(before);
+            if (refused == 0 || HasFailure()) break;
+        }
+    }
+}
+
+// Without the room a dialog needs it is not made at all; with it, it shows.
+TEST_F(DialogRoomTest, ADialogIsMadeOnlyWithRoomForIt) {
+    struct Case {
+        const char* name;
+        int64_t left;
+        host::DialogAnswer answer;
+    };
+    const Case cases[] = {
+        {"1 MB", int64_t{1} << 20, host::DialogAnswer::kNoMemory},
+        {"11 MB", int64_t{11} << 20, host::DialogAnswer::kNoMemory},
+        {"12 MB", int64_t{12} << 20, host::DialogAnswer::kCancelled},
+    };
+    for (const Row& row : kRows) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(row.name) + ", " + c.name);
+            const Traces before;
+            FixedGauge gauge(c.left);
+            EXPECT_EQ(Show(row), c.answer);
+            ExpectTracesAsBefore(before);
+        }
+    }
+}
+
+// Whether the shown window can be drawn in, within two seconds.
+bool WaitDrawable(host::Window& window) {
+    for (int i = 0; i < 200; ++i) {
+        if (window.GetSurface().BeginDrawing()) {
+            window.GetSurface().EndDrawing();
+            return true;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return false;
+}
+
+// A drawing pass whose region to flush grows while memory runs out at each point in turn,
+// then grows further and ends: the pass goes on and the window is drawn.
+TEST_F(ToolkitMemoryTest, APassShortOfMemoryGoesOn) {
+    ASSERT_TRUE(host::KeepMemoryReserve());
+    std::unique_ptr<host::Window> window = host::GetWindowSystem().MakeWindow(300, 300);
+    ASSERT_NE(window, nullptr);
+    window->Show(true);
+    ASSERT_TRUE(WaitDrawable(*window));
+    host::Surface& surface = window->GetSurface();
+    const std::vector<uint32_t> pixels(4, 0xFF00FF00u);
+    // Squares apart from each other, so that each is a rectangle of its own in the region.
+    auto drawSquares = [&](int from, int to) {
+        for (int i = from; i < to; ++i) surface.DrawPixels(i * 9, i * 7, 2, 2, pixels.data(), 2);
+    };
+    bool whole = false;
+    for (long spentAt = 0; spentAt < 400 && !whole; ++spentAt) {
+        SCOPED_TRACE(spentAt);
+        ASSERT_TRUE(surface.BeginDrawing());
+        {
+            AddressSpaceSpent spent(spentAt);
+            drawSquares(0, 16);
+            whole = tRefused == 0;
+        }
+        drawSquares(16, 32);
+        surface.EndDrawing();
+    }
+    EXPECT_TRUE(whole);
+    // Painters abandoned on the way take nothing from the next pass.
+    const std::vector<uint32_t> red(16, 0xFFFF0000u);
+    ASSERT_TRUE(surface.BeginDrawing());
+    surface.DrawPixels(280, 280, 4, 4, red.data(), 4);
+    surface.EndDrawing();
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint32_t> shown;
+    ASSERT_TRUE(window->ReadShownPixels(width, height, shown));
+    ASSERT_EQ(width, 300);
+    EXPECT_EQ(shown[size_t(281) * 300 + 281], 0xFFFF0000u);
+}
+
+// A resize while memory runs out at each point of it in turn: the window takes the new
+// size, or stays as it was and the resize answers refused.
+TEST_F(ToolkitMemoryTest, AResizeRefusedLeavesTheWindowAsItWas) {
+    ASSERT_TRUE(host::KeepMemoryReserve());
+    std::unique_ptr<host::Window> window = host::GetWindowSystem().MakeWindow(40, 30);
+    ASSERT_NE(window, nullptr);
+    window->Show(true);
+    ASSERT_TRUE(WaitDrawable(*window));
+    auto sizes = [&] {
+        const host::ScreenRect content = window->GetContentRect();
+        return std::vector<int32_t>{content.right - content.left, content.bottom - content.top};
+    };
+    bool whole = false;
+    int refusals = 0;
+    for (long spentAt = 0; spentAt < 400 && !whole; ++spentAt) {
+        SCOPED_TRACE(spentAt);
+        const std::vector<int32_t> before = sizes();
+        const int32_t width = 41 + int32_t(spentAt % 2) * 20;
+        bool resized = false;
+        {
+            AddressSpaceSpent spent(spentAt);
+            resized = window->Resize(width, 30);
+            whole = tRefused == 0;
+        }
+        QCoreApplication::processEvents();
+        refusals += resized ? 0 : 1;
+        const std::vector<int32_t> resizedTo{width, 30};
+        EXPECT_EQ(sizes(), resized ? resizedTo : before);
+        if (HasFailure()) break;
+    }
+    EXPECT_TRUE(whole);
+    EXPECT_GT(refusals, 0);
 }
 
 }  // namespace

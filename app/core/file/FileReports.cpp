@@ -40,6 +40,11 @@ constexpr uint32_t kNothingBackTextId = 0xB2D06258;
 constexpr uint32_t kCopyKeptId = 0xB2D06259;
 constexpr uint32_t kCopyInTemporaryId = 0xB2D06279;
 constexpr uint32_t kCopyUnmarkedId = 0xB2D0627A;
+// The program's end after the window system failed: the title, what happened, and a
+// painting whose copy could not be written.
+constexpr uint32_t kToolkitFailedTitleId = 0xB2D06410;
+constexpr uint32_t kToolkitFailedTextId = 0xB2D06411;
+constexpr uint32_t kCopyNotKeptId = 0xB2D06412;
 // The alert titles "The file could not be opened." and "The file could not be written.".
 constexpr zResult kFileOpenTitle = 10;
 constexpr zResult kFileWriteTitle = 12;
@@ -323,6 +328,30 @@ void ReportAsideProblem(const zCBasePath& file, const std::string& folder, int e
     Tell(kFileOpenTitle, result, text);
 }
 
+namespace {
+
+// Adds to the text the sentence that says where the painting's copy is kept.
+void AddKeptSentence(zCString& text, CopyKept how, const std::string& kept) {
+    if (how == CopyKept::kNone) return;
+    zCString where;
+    where.AssignUTF8(kept);
+    zCString sentence = PresetStringField(how == CopyKept::kInDataFolder        ? kCopyKeptId
+                                          : how == CopyKept::kInTemporaryFolder ? kCopyInTemporaryId
+                                          : how == CopyKept::kUnmarked          ? kCopyUnmarkedId
+                                                                                : kCopyNotKeptId);
+    sentence.Replace(zCString(u"^1"), where);
+    text += u" ";
+    text += sentence;
+}
+
+}  // namespace
+
+void ReportToolkitFailure(CopyKept how, const std::string& kept) {
+    zCString text = PresetStringField(kToolkitFailedTextId);
+    AddKeptSentence(text, how, kept);
+    ReportProblem(PresetStringField(kToolkitFailedTitleId), text);
+}
+
 void ReportPutBackProblem(const zCString& failure, const zCString& name, zResult result, bool fileChanged,
                           bool nothingBack, CopyKept how, const std::string& kept) {
     // A copy read as damaged answers 17; any other failure is told in its code's words.
@@ -334,16 +363,7 @@ void ReportPutBackProblem(const zCString& failure, const zCString& name, zResult
     // The reason first, the names last: a name may itself hold "^2".
     text.Replace(zCString(u"^2"), reason);
     text.Replace(zCString(u"^1"), name);
-    if (how != CopyKept::kNone) {
-        zCString where;
-        where.AssignUTF8(kept);
-        zCString sentence = PresetStringField(how == CopyKept::kInDataFolder        ? kCopyKeptId
-                                              : how == CopyKept::kInTemporaryFolder ? kCopyInTemporaryId
-                                                                                    : kCopyUnmarkedId);
-        sentence.Replace(zCString(u"^1"), where);
-        text += u" ";
-        text += sentence;
-    }
+    AddKeptSentence(text, how, kept);
     zCString told(failure);
     if (told.Length() > 0) told += u" ";
     told += text;

@@ -98,6 +98,7 @@ enum class CopyKept {
     kInDataFolder,       // in the user's data folder, where it lasts
     kInTemporaryFolder,  // in the temporary folder, which a restart may empty
     kUnmarked,           // in the temporary folder, not marked kept: a later start may remove it
+    kNotKept,            // a copy was needed and could not be written
 };
 // Tells in one alert that an open failed (`failure`, FileProblemText's) and that the
 // painting open before it, of that name, came back only in part, or not at all
@@ -106,3 +107,6 @@ enum class CopyKept {
 // still holds the whole painting is.
 void ReportPutBackProblem(const zCString& failure, const zCString& name, zResult result, bool fileChanged,
                           bool nothingBack, CopyKept how, const std::string& kept);
+// Tells in one alert that the window system failed and the program ends, and, unless
+// `how` is kNone, where the painting's copy `kept` is, or that it could not be kept.
+void ReportToolkitFailure(CopyKept how, const std::string& kept);

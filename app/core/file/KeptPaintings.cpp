@@ -5,7 +5,11 @@
 
 #include <cstring>
 
+#include "app/core/app/CPGXApp.h"
 #include "app/core/app/SupportFolder.h"
+#include "app/core/backbone/CPGXBackbone.h"
+#include "app/core/file/PaintingFile.h"
+#include "framework/core/stream/zCFile.h"
 #include "framework/FileIO/zCPrivateTempFolder.h"
 #include "framework/FileIO/zSpecialFolders.h"
 #include "framework/core/app/zCAppServices.h"
@@ -85,4 +89,35 @@ bool IsKeptPainting(const zCBasePath& file, const char* asidePrefix) {
     const zCString kept = KeptFolderName();
     if (kept.Length() == 0 || FindSupportFolder(support) != kSuccess || support.Append(kept) != kSuccess) return false;
     return folder == Resolved(support.GetPathString().ToUTF8());
+}
+
+CopyKept KeepAsideCopy(zCPrivateTempFolder& folder, const zCString& asideName, const zCString& name,
+                       std::string& kept) {
+    std::string data;
+    if (MakeKeptPaintingsFolder(data) == kSuccess &&
+        folder.MoveFileOut(asideName, data, KeptPaintingStem(name), kAsideFileSuffix, kept) == kSuccess)
+        return CopyKept::kInDataFolder;
+    kept = folder.Path() + "/" + asideName.ToUTF8();
+    return folder.Keep() == kSuccess ? CopyKept::kInTemporaryFolder : CopyKept::kUnmarked;
+}
+
+void KeepPaintingAtToolkitFailure(CPGXBackbone& backbone) {
+    CopyKept how = CopyKept::kNone;
+    std::string kept;
+    if (backbone.GetProject().modified && backbone.GetCanvas()) {
+        zCPrivateTempFolder folder(kAsideFolderPrefix);
+        zCFile file;
+        zCString asideName;
+        if (folder.CreateFile(kAsideFileStem, kAsideFileSuffix, file, asideName) == kSuccess &&
+            WritePaintingInto(backbone, file) == kSuccess && file.Close() == kSuccess)
+            how = KeepAsideCopy(folder, asideName, backbone.GetProject().name, kept);
+        else
+            how = CopyKept::kNotKept;
+    }
+    ReportToolkitFailure(how, kept);
+}
+
+void EndAtToolkitFailure(int32_t) {
+    CPGXApp* app = GetPGXApp();
+    if (CPGXBackbone* backbone = app ? app->GetBackbone() : nullptr) KeepPaintingAtToolkitFailure(*backbone);
 }

@@ -346,11 +346,6 @@ zResult ApplyChunksToEnd(CPGXBackbone& backbone, zCFile& file, zCProgress* progr
     return result;
 }
 
-// The prefix of the private folders the open painting is set aside in, and the start and
-// end of the name of the copy written there.
-constexpr char kAsideFolderPrefix[] = "KVO";
-constexpr char kAsideFileStem[] = "painting";
-constexpr char kAsideFileSuffix[] = ".kvp";
 // The name of a painting set up new.
 constexpr uint32_t kNewPaintingNameStringId = 0xB2D05E06;
 
@@ -587,12 +582,7 @@ private:
     // names where it is then.
     CopyKept KeepCopy(zResult read, std::string& kept) {
         if (read == kInvalidFile || FileStampOf(file_) != written_) return CopyKept::kNone;
-        std::string folder;
-        if (MakeKeptPaintingsFolder(folder) == kSuccess &&
-            folder_.MoveFileOut(asideName_, folder, KeptPaintingStem(name_), kAsideFileSuffix, kept) == kSuccess)
-            return CopyKept::kInDataFolder;
-        kept = folder_.Path() + "/" + asideName_.ToUTF8();
-        return folder_.Keep() == kSuccess ? CopyKept::kInTemporaryFolder : CopyKept::kUnmarked;
+        return KeepAsideCopy(folder_, asideName_, name_, kept);
     }
 
     // The painting read back from what was kept: the read's code; fileChanged when its own

@@ -8,7 +8,14 @@ zCProgress::zCProgress(int32_t totalSteps, const zCString& text, int32_t styleFl
     if (Send(kProgressStart, 0)) fraction = kCancelled;
 }
 
-zCProgress::~zCProgress() { Send(kProgressEnd, 0); }
+// The end's listeners redraw, and memory may run out there: a destructor lets nothing
+// out, so an end that could not be shown is left untold.
+zCProgress::~zCProgress() {
+    try {
+        Send(kProgressEnd, 0);
+    } catch (...) {
+    }
+}
 
 int32_t zCProgress::Send(uint32_t id, intptr_t p2) {
     return gApplication ? gApplication->RouteCommand(id, reinterpret_cast<intptr_t>(this), p2) : 0;

@@ -35,9 +35,11 @@ public:
         const int32_t h = content.bottom - content.top;
         content = ScreenRect{x, y, x + w, y + h};
     }
-    void Resize(int32_t width, int32_t height) override {
+    bool Resize(int32_t width, int32_t height) override {
+        if (refusesResize) return false;
         content.right = content.left + std::max(width, 1);
         content.bottom = content.top + std::max(height, 1);
+        return true;
     }
     ScreenRect GetContentRect() override { return content; }
     void SetMinimised(bool m) override { minimised = m; }
@@ -76,6 +78,7 @@ public:
     bool minimised = false;
     bool fullScreen = false;
     bool pointerOver = false;
+    bool refusesResize = false;
 };
 
 // Screens set by the test; windows are made unless `canMake` is false.

@@ -11,9 +11,14 @@
 #include <QTranslator>
 
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <typeinfo>
 #include <utility>
 
 #include "framework/host/MemoryShort.h"
+#include "framework/host/memory.h"
 #include "framework/host/qt/QtAlert.h"
 
 namespace host {
@@ -29,6 +34,34 @@ QString FromUTF8(const std::string& text) { return QString::fromUtf8(text.data()
 std::string ToUTF8(const QString& text) {
     const QByteArray bytes = text.toUtf8();
     return std::string(bytes.constData(), size_t(bytes.size()));
+}
+
+// The toolkit's dialog, made so that memory running out while it is made leaves nothing
+// of it behind. The toolkit's own code runs no cleanup as an exception passes through it:
+// the bases its constructor had finished are undone here as the language would undo
+// them, which takes back what they had posted or registered. A dialog whose widget part
+// was not finished cannot be undone: its storage is left as it is, so that nothing the
+// toolkit still holds of it points at freed memory. Throws what the making threw. No
+// parent: a half-made child would stay among its parent's.
+std::unique_ptr<QFileDialog> MakeFileDialog() {
+    void* place = ::operator new(sizeof(QFileDialog));
+    std::memset(place, 0, sizeof(QFileDialog));
+    try {
+        return std::unique_ptr<QFileDialog>(new (place) QFileDialog(nullptr));
+    } catch (...) {
+        auto* made = static_cast<QFileDialog*>(place);
+        const bool begun = *static_cast<void**>(place) != nullptr;
+        if (begun && typeid(*static_cast<QObject*>(made)) == typeid(QFileDialog)) {
+            made->QDialog::~QDialog();
+            ::operator delete(place);
+        } else if (begun && typeid(*static_cast<QObject*>(made)) == typeid(QDialog)) {
+            made->QWidget::~QWidget();
+            ::operator delete(place);
+        } else if (!begun) {
+            ::operator delete(place);
+        }
+        throw;
+    }
 }
 
 // A dialog of the toolkit's own kind over the current window, opening in `folder`.
@@ -123,15 +156,37 @@ QApplication* WidgetApplication() {
     return app;
 }
 
-// The toolkit answers memory running out while it builds or runs a dialog by throwing:
-// that is a dialog that failed, not the end of the program.
+namespace {
+
+// What a dialog needs of the address space while it is made and shown: its widgets and
+// the stack of the thread that lists its folder.
+constexpr int64_t kDialogRoomBytes = int64_t{12} << 20;
+
+// Shows a dialog in the room kept aside for an alert. The toolkit does not come through
+// memory running out while it makes a dialog (a thread cut short crashes undoing
+// itself), so a dialog is made only where there is room for it, and without that room
+// is answered as memory short before anything of it is made. Memory that runs out
+// anyway, as the toolkit throws, is a dialog that failed, not the end of the program.
+template <class Show>
+DialogAnswer InKeptRoom(Show&& show) {
+    ReleaseMemoryReserve();
+    const DialogAnswer answer = IfMemoryShort(DialogAnswer::kNoMemory, [&] {
+        return AvailableMemory() >= kDialogRoomBytes ? show() : DialogAnswer::kNoMemory;
+    });
+    RetakeMemoryReserve();
+    return answer;
+}
+
+}  // namespace
+
 DialogAnswer QtDialogs::Open(const OpenDialogRequest& request, std::string& path) {
-    return IfMemoryShort(DialogAnswer::kFailed, [&] { return OpenDialog(request, path); });
+    return InKeptRoom([&] { return OpenDialog(request, path); });
 }
 
 DialogAnswer QtDialogs::OpenDialog(const OpenDialogRequest& request, std::string& path) {
     if (!WidgetApplication()) return DialogAnswer::kFailed;
-    QFileDialog dialog(QApplication::activeWindow());
+    const std::unique_ptr<QFileDialog> made = MakeFileDialog();
+    QFileDialog& dialog = *made;
     Prepare(dialog, request.startFolder);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -146,12 +201,13 @@ DialogAnswer QtDialogs::OpenDialog(const OpenDialogRequest& request, std::string
 }
 
 DialogAnswer QtDialogs::Save(const SaveDialogRequest& request, std::string& folder, std::string& name) {
-    return IfMemoryShort(DialogAnswer::kFailed, [&] { return SaveDialog(request, folder, name); });
+    return InKeptRoom([&] { return SaveDialog(request, folder, name); });
 }
 
 DialogAnswer QtDialogs::SaveDialog(const SaveDialogRequest& request, std::string& folder, std::string& name) {
     if (!WidgetApplication()) return DialogAnswer::kFailed;
-    QFileDialog dialog(QApplication::activeWindow());
+    const std::unique_ptr<QFileDialog> made = MakeFileDialog();
+    QFileDialog& dialog = *made;
     Prepare(dialog, request.startFolder);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -194,12 +250,13 @@ DialogAnswer QtDialogs::SaveDialog(const SaveDialogRequest& request, std::string
 }
 
 DialogAnswer QtDialogs::ChooseFolder(const std::string& startFolder, std::string& folder) {
-    return IfMemoryShort(DialogAnswer::kFailed, [&] { return FolderDialog(startFolder, folder); });
+    return InKeptRoom([&] { return FolderDialog(startFolder, folder); });
 }
 
 DialogAnswer QtDialogs::FolderDialog(const std::string& startFolder, std::string& folder) {
     if (!WidgetApplication()) return DialogAnswer::kFailed;
-    QFileDialog dialog(QApplication::activeWindow());
+    const std::unique_ptr<QFileDialog> made = MakeFileDialog();
+    QFileDialog& dialog = *made;
     Prepare(dialog, startFolder);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::Directory);

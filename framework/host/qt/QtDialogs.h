@@ -13,7 +13,8 @@ QApplication* WidgetApplication();
 // The toolkit's own (not the desktop's native) file dialogs, so that the file filter and
 // the type popup are ours. Makes the widget application when none exists yet and a
 // display can be reached; answers kFailed otherwise, or when the process already runs a
-// non-widget application, or when memory runs out while the dialog is built or shown.
+// non-widget application. A dialog is made in the room kept aside for an alert while it
+// shows; kNoMemory when there is no room for it or memory runs out as it is built or shown.
 class QtDialogs final : public Dialogs {
 public:
     DialogAnswer Open(const OpenDialogRequest& request, std::string& path) override;

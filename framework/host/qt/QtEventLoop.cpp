@@ -108,6 +108,19 @@ void InstallAlert() {
     if (Alert* previous = SetAlert(&alert)) SetAlert(previous);
 }
 
+// Runs the toolkit's loop, or a pass of it. The program's handlers end their own events
+// (DeliverEvent): what comes out here the toolkit's own code let out, memory it could not
+// get while it answered the window system, and its state is unknown from then on; the
+// program ends rather than run on it and crash later with the painting lost.
+template <class Loop>
+void RunToolkit(Loop&& loop) {
+    try {
+        loop();
+    } catch (...) {
+        EndAfterToolkitFailure(CaughtFailureCode());
+    }
+}
+
 }  // namespace
 
 bool QtEventLoop::Start() {
@@ -212,15 +225,7 @@ void QtEventLoop::Run(EventListener& listener) {
         TestStateMark("started");
     });
 
-    // What the toolkit's own handling of an event lets out (memory it could not get while
-    // it answered the window system) ends that event, not the loop: told, and the loop
-    // runs on until it is asked to end.
-    for (bool ended = false; !ended;) {
-        DeliverEvent([&ended] {
-            QCoreApplication::exec();
-            ended = true;
-        });
-    }
+    RunToolkit([] { QCoreApplication::exec(); });
 
     tick.stop();
     QObject::disconnect(activation);
@@ -236,12 +241,12 @@ void QtEventLoop::Run(EventListener& listener) {
 
 void QtEventLoop::ProcessPending() {
     if (!QCoreApplication::instance()) return;
-    DeliverEvent([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+    RunToolkit([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
 }
 
 void QtEventLoop::WaitPending(int32_t timeoutMs) {
     if (!QCoreApplication::instance()) return;
-    DeliverEvent([timeoutMs] {
+    RunToolkit([timeoutMs] {
         // The guard's own expiry is an event, so the wait ends by then at the latest.
         QTimer guard;
         guard.setSingleShot(true);

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -112,22 +113,27 @@ public:
             return false;
         open_ = true;
         flushed_ = QRegion();
+        flushWhole_ = false;
         return true;
     }
 
-    // Memory that runs out inside the toolkit leaves the pixels undrawn.
+    // Memory that runs out inside the toolkit leaves the pixels undrawn, and the toolkit's
+    // objects it ran out in are not drawn with again: a painter that could not begin is
+    // let go of untouched (it holds nothing of the store yet), one that could not draw is
+    // only ended, which gives the store back; the region to flush grows aside.
     void DrawPixels(int32_t x, int32_t y, int32_t width, int32_t height, const uint32_t* pixels,
                     ptrdiff_t rowWords) override {
         if (!open_ || width <= 0 || height <= 0 || !pixels) return;
-        (void)RunUnlessMemoryShort([&] {
-            if (!painter_.isActive() && !painter_.begin(store_.paintDevice())) return;
-            painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
-            // Straight-alpha 0xAARRGGBB words are the toolkit's ARGB32 format as they stand.
-            const QImage source(reinterpret_cast<const uchar*>(pixels), width, height,
-                                qsizetype(rowWords * qsizetype(sizeof(uint32_t))), QImage::Format_ARGB32);
-            DrawImageInBands(painter_, x, y, source);
-            flushed_ += QRect(x, y, width, height);
-        });
+        if (!painter_) {
+            bool begun = false;
+            if (!RunUnlessMemoryShort([&] { begun = BeginPainter(); })) (void)painter_.release();
+            if (!begun) return;
+        }
+        if (!RunUnlessMemoryShort([&] { Paint(x, y, width, height, pixels, rowWords); })) {
+            EndPainter();
+            return;
+        }
+        Flush(QRect(x, y, width, height));
     }
 
     void CopyPixels(int32_t x, int32_t y, int32_t width, int32_t height, int32_t dx, int32_t dy) override {
@@ -142,8 +148,41 @@ public:
     }
 
 private:
+    // False when the store takes no painter.
+    bool BeginPainter() {
+        painter_ = std::make_unique<QPainter>();
+        if (painter_->begin(store_.paintDevice())) return true;
+        painter_.reset();
+        return false;
+    }
+
+    void Paint(int32_t x, int32_t y, int32_t width, int32_t height, const uint32_t* pixels, ptrdiff_t rowWords) {
+        painter_->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        // Straight-alpha 0xAARRGGBB words are the toolkit's ARGB32 format as they stand.
+        const QImage source(reinterpret_cast<const uchar*>(pixels), width, height,
+                            qsizetype(rowWords * qsizetype(sizeof(uint32_t))), QImage::Format_ARGB32);
+        DrawImageInBands(*painter_, x, y, source);
+    }
+
+    // Adds the rectangle to what the pass flushes; where memory cannot grow the region,
+    // the pass flushes the whole window.
+    void Flush(const QRect& drawn) {
+        if (flushWhole_) return;
+        flushWhole_ = !RunUnlessMemoryShort([&] {
+            QRegion grown = flushed_.united(drawn);
+            flushed_.swap(grown);
+        });
+    }
+
+    // A painter the toolkit threw in as it ended is let go of untouched.
+    void EndPainter() {
+        if (!painter_) return;
+        QPainter* ending = painter_.release();
+        if (RunUnlessMemoryShort([ending] { ending->end(); })) delete ending;
+    }
+
     void MovePixels(int32_t x, int32_t y, int32_t width, int32_t height, int32_t dx, int32_t dy) {
-        if (painter_.isActive()) painter_.end();
+        EndPainter();
         QPaintDevice* device = store_.paintDevice();
         if (!device || device->devType() != QInternal::Image) return;
         QImage& image = *static_cast<QImage*>(device);
@@ -168,12 +207,13 @@ private:
         } else {
             for (int row = 0; row < source.height(); ++row) copyRow(row);
         }
-        flushed_ += moved;
+        Flush(moved);
     }
 
     void Present() {
-        if (painter_.isActive()) painter_.end();
+        EndPainter();
         store_.endPaint();
+        if (flushWhole_) flushed_ = QRegion(QRect(QPoint(), store_.size()));
         if (flushed_.isEmpty()) return;
         TestStateDrew();
         const QRect drawn = flushed_.boundingRect();
@@ -184,8 +224,10 @@ private:
 
     QWindow& window_;
     QBackingStore& store_;
-    QPainter painter_;
+    // The pass's painter, begun at its first drawing.
+    std::unique_ptr<QPainter> painter_;
     QRegion flushed_;
+    bool flushWhole_ = false;
     bool open_ = false;
 };
 
@@ -392,13 +434,28 @@ public:
     void MoveTo(int32_t x, int32_t y) override {
         (void)RunUnlessMemoryShort([&] { window_->setPosition(x, y); });
     }
-    void Resize(int32_t width, int32_t height) override {
+    // The pixels first, which take the memory; a window the toolkit refuses either is put
+    // back as it was.
+    bool Resize(int32_t width, int32_t height) override {
         const QSize size(std::max(width, 1), std::max(height, 1));
+        QBackingStore& store = window_->Store();
+        const QSize pixels = store.size();
+        const QSize shape = window_->size();
+        const QSize least = window_->minimumSize();
+        const QSize most = window_->maximumSize();
+        if (RunUnlessMemoryShort([&] {
+                store.resize(size);
+                Fix(size);
+                window_->resize(size);
+            }))
+            return true;
         (void)RunUnlessMemoryShort([&] {
-            Fix(size);
-            window_->resize(size);
-            window_->Store().resize(size);
+            window_->setMinimumSize(least);
+            window_->setMaximumSize(most);
+            window_->resize(shape);
+            store.resize(pixels);
         });
+        return false;
     }
     ScreenRect GetContentRect() override { return ToScreenRect(window_->geometry()); }
     void SetMinimised(bool minimised) override { SetState(Qt::WindowMinimized, minimised); }

@@ -93,6 +93,7 @@ TEST_F(FileDlgTest, OpenAnswersTheChosenFileAndStartsInThePathsFolder) {
         {"chosen", DialogAnswer::kChosen, folder.File("new.psd"), kSuccess, folder.File("new.psd")},
         {"cancelled", DialogAnswer::kCancelled, "", kHandledResult, folder.File("sub/old.psd")},
         {"failed", DialogAnswer::kFailed, "", kCreateObjectError, folder.File("sub/old.psd")},
+        {"no memory", DialogAnswer::kNoMemory, "", kOutOfMemory, folder.File("sub/old.psd")},
         {"gone", DialogAnswer::kChosen, folder.File("gone.psd"), kCreateObjectError, folder.File("sub/old.psd")},
     };
     for (const auto& row : rows) {
@@ -326,6 +327,7 @@ TEST_F(FileDlgTest, SaveAnswerSetsTheReferenceAndTheChosenType) {
     } failures[] = {
         {"cancelled", DialogAnswer::kCancelled, "", "", kHandledResult},
         {"failed", DialogAnswer::kFailed, "", "", kCreateObjectError},
+        {"no memory", DialogAnswer::kNoMemory, "", "", kOutOfMemory},
         {"no folder", DialogAnswer::kChosen, "", "x.psd", kHandledResult},
     };
     for (const auto& row : failures) {

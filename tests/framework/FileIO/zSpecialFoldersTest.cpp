@@ -187,6 +187,7 @@ TEST_F(SpecialFoldersTest, ChooseFolderSetsTheReferenceOnlyWhenAFolderWasChosen)
         {"cancelled", DialogAnswer::kCancelled, "", kHandledResult, "/keep/"},
         {"nothing chosen", DialogAnswer::kChosen, "", kHandledResult, "/keep/"},
         {"dialog failed", DialogAnswer::kFailed, "", kCreateObjectError, "/keep/"},
+        {"no memory", DialogAnswer::kNoMemory, "", kOutOfMemory, "/keep/"},
         {"folder gone", DialogAnswer::kChosen, folder.File("gone"), kCreateObjectError, "/keep/"},
     };
     for (const auto& row : rows) {

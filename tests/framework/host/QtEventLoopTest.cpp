@@ -10,11 +10,13 @@
 
 #include <signal.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -171,6 +173,60 @@ TEST(QtEventLoop, AnExceptionOutOfAnEventIsToldOnceAndTheLoopRunsOn) {
         host::GetEventLoop().Run(recorder);
         EXPECT_EQ(ToldFailures::codes(), std::vector<int32_t>{row.code});
         EXPECT_EQ(recorder.ticks, 6) << "the loop ran on";
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// An object of the toolkit's own, as far as the loop knows: what its handling of an event
+// lets out does not pass through the program's handlers.
+class ThrowingObject final : public QObject {
+public:
+    explicit ThrowingObject(std::function<void()> fail) : fail_(std::move(fail)) {}
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::User) fail_();
+        return QObject::event(event);
+    }
+
+private:
+    std::function<void()> fail_;
+};
+
+// What the toolkit's own code lets out of its loop leaves it in a state nobody knows: the
+// application's end runs once with the failure's code, and the process ends instead of
+// running the loop on.
+TEST(QtEventLoopDeathTest, AnExceptionOutOfTheToolkitEndsTheProgramAfterItsEnd) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Row {
+        const char* name;
+        std::function<void()> fail;
+        const char* told;
+    };
+    const Row rows[] = {
+        {"memory short", [] { throw std::bad_alloc(); }, "end 5"},
+        {"another failure", [] { throw std::runtime_error("failed"); }, "end 1"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EXIT(
+            {
+                if (!StartOffscreen()) std::exit(2);
+                host::SetToolkitFailureEnd([](int32_t code) { std::fprintf(stderr, "end %d\n", int(code)); });
+                ThrowingObject object(row.fail);
+                Recorder recorder;
+                recorder.quitOnRequest = false;
+                recorder.onTick = [&](int tick) {
+                    if (tick == 2) QCoreApplication::postEvent(&object, new QEvent(QEvent::User));
+                    if (tick == 6) host::GetEventLoop().Quit();
+                };
+                host::GetEventLoop().Run(recorder);
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(70), row.told);
     }
 }
 

@@ -19,6 +19,7 @@
 
 #include "app/core/CoreMessages.h"
 #include "app/core/file/FileProgress.h"
+#include "app/core/file/KeptPaintings.h"
 #include "app/core/swatch/CSwatchInfo.h"
 #include "framework/FileIO/zCPrivateTempFolder.h"
 #include "app/paint/PaintMessages.h"
@@ -721,6 +722,53 @@ TEST(PaintingAside, APaintingWhoseOwnFileChangedDuringTheOpenIsToldNotBroughtBac
                       "failing.paint not opened: damaged. " + std::string(opened ? "opened" : "saved") + " gone: changed.");
             EXPECT_TRUE(AsideFolders(scene.tmp.Path(), true).empty());
         }
+    }
+}
+
+}  // namespace paintingasidetest
+
+namespace paintingasidetest {
+
+// After the window system's toolkit failed under the program, a painting with unsaved
+// changes is kept as a failed open keeps its copy, and the one alert says that the
+// program ends and where the painting is; an unchanged one is not written.
+TEST(PaintingAside, AToolkitFailureKeepsAChangedPaintingAndSaysWhere) {
+    FailingOpen scene;
+    Installed& t = scene.t;
+    for (const auto& [id, text] : {std::pair<uint32_t, const char16_t*>{0xB2D06410, u"Ends"},
+                                   {0xB2D06411, u"Failed."}, {0xB2D06412, u"not kept."}})
+        (void)t.app.stringTable.AddString(id, zCString(text), zCString(u"test"));
+    const std::string copy = scene.data.File("Zorvik test painting/Kept/test.kvp");
+    const std::string noTemporary = scene.data.File("file");
+    std::fclose(std::fopen(noTemporary.c_str(), "w"));
+    const struct {
+        const char* name;
+        bool changed;
+        std::string tmp;
+        std::string told;
+    } rows[] = {
+        {"changed", true, scene.tmp.Path(), "Failed. kept " + copy + "."},
+        {"unchanged", false, scene.tmp.Path(), "Failed."},
+        {"changed, no temporary folder", true, noTemporary, "Failed. not kept."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScopedEnv tmp("TMPDIR", row.tmp.c_str());
+        t.Fresh();
+        PaintSome(t, 70, 60);
+        t.backbone->GetProject().modified = row.changed ? 1 : 0;
+        const int32_t layers = t.Canvas().layerManager.CountAll();
+        t.alert.shown.clear();
+        KeepPaintingAtToolkitFailure(*t.backbone);
+        ASSERT_EQ(t.alert.shown.size(), 1u);
+        EXPECT_EQ(t.alert.shown[0].title, "Ends");
+        EXPECT_EQ(t.alert.shown[0].text, row.told);
+        EXPECT_EQ(Exists(copy), row.told.find("kept ") != std::string::npos);
+        EXPECT_TRUE(AsideFolders(scene.tmp.Path()).empty()) << "nothing left in the temporary folder";
+        if (!Exists(copy)) continue;
+        ASSERT_EQ(t.Open(copy), kSuccess);
+        EXPECT_EQ(t.Canvas().layerManager.CountAll(), layers);
+        std::filesystem::remove(copy);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <vector>
 
 #include "framework/host/fake/FakeClock.h"
@@ -124,6 +125,16 @@ TEST_F(ProgressTest, AnswerToAValueIsReturnedWithoutCancelling) {
     Wait(1);
     EXPECT_EQ(p.SetProgress(0.7f), kSuccess);
     EXPECT_EQ(Values().size(), 2u);
+}
+
+// The end's listeners redraw; memory running out there ends nothing but the report.
+TEST_F(ProgressTest, AnEndShortOfMemoryLetsNothingOut) {
+    app_.onCommand = [](const FakeAppServices::Command& c) -> int32_t {
+        if (c.id == kProgressEnd) throw std::bad_alloc();
+        return 0;
+    };
+    { zCProgress p(1, title_, 0); }
+    EXPECT_EQ(Ids(), (std::vector<uint32_t>{kProgressStart, kProgressEnd}));
 }
 
 TEST_F(ProgressTest, StepsReportTheirFraction) {
