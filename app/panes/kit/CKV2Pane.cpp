@@ -299,9 +299,12 @@ int32_t CKV2Pane::OnFadeKeyDown(uintptr_t data, CWidget* widget, zHandledCell* h
     if (const int32_t ended = reinterpret_cast<CKV2Pane*>(data)->EndFade(static_cast<CTransitionWidget*>(widget)))
         return ended;
     if (!backdrop) return 0;
-    // The fade is out of the way: the key goes where it would have gone after it.
-    *handled = 0;
-    return backdrop->DispatchKeyDown(handled, key);
+    // The fade is out of the way: the key goes where it would have gone after it. It stays
+    // taken here either way, so that it is never dispatched twice nor left to the window.
+    zHandledCell taken = 0;
+    const int32_t result = backdrop->DispatchKeyDown(&taken, key);
+    if (taken) *handled = taken;
+    return result;
 }
 
 int32_t CKV2Pane::OnReturnOrEscape(uintptr_t data, CWidget* widget, zHandledCell* handled, int32_t key) {
