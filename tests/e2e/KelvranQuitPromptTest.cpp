@@ -73,10 +73,11 @@ TEST(KelvranQuitPrompt, CtrlQAsksAboutAPaintedStrokeAndNQuits) {
     EXPECT_EQ(session.ExitStatus(), 0) << session.Log();
 }
 
-// Keys pressed as the save question fades out are never lost, nor left to the window:
-// Escape closes the question Ctrl+N brought up and F11 pressed at once (the window's own
-// key that pauses the heartbeat, which the painting takes as doing nothing) leaves the
-// fade to end, so the question goes and Ctrl+Q is answered: it asks, and "n" quits.
+// Keys pressed as the save question fades are never lost, nor left to the window: Escape
+// closes the question Ctrl+N brought up and F11 pressed at once (the window's own key that
+// pauses the heartbeat, which the painting takes as doing nothing) ends the fade, so the
+// question goes; Ctrl+Q is answered (it asks, F11 at once showing the question whole),
+// and "n" quits.
 TEST(KelvranQuitPrompt, EscapeAndF11AsTheQuestionGoesLeaveCtrlQAnswered) {
     XvfbSession session("kelvran-quit-after-f11");
     std::string why;
@@ -102,7 +103,8 @@ TEST(KelvranQuitPrompt, EscapeAndF11AsTheQuestionGoesLeaveCtrlQAnswered) {
         "f11-question-gone", [&](const std::string& png) { return !questionShows(png); }, &shot, 20.0))
         << "the question stayed: " << shot << "\n" << session.Log();
 
-    ASSERT_EQ(session.Act({"xdotool", "key", "ctrl+q"}, "key up", 2, kAnswered), 0) << session.Log();
+    // F11 as the question appears ends its fade: the question shows whole at once.
+    ASSERT_EQ(session.Act({"xdotool", "key", "ctrl+q", "F11"}, "key up", 3, kAnswered), 0) << session.Log();
     EXPECT_TRUE(session.ShotUntil("f11-quit-question", questionShows, &shot, 20.0))
         << "Ctrl+Q did not ask: " << shot << "\n" << session.Log();
     ASSERT_EQ(session.Run({"xdotool", "key", "n"}), 0) << session.Log();

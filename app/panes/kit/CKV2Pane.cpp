@@ -299,6 +299,8 @@ int32_t CKV2Pane::OnFadeKeyDown(uintptr_t data, CWidget* widget, zHandledCell* h
     if (const int32_t ended = reinterpret_cast<CKV2Pane*>(data)->EndFade(static_cast<CTransitionWidget*>(widget)))
         return ended;
     if (!backdrop) return 0;
+    // The fade's last frame was never drawn: what it leaves shows now.
+    (void)backdrop->Present();  // repainting is best effort: a missed mark is redrawn with the next change
     // The fade is out of the way: the key goes where it would have gone after it. It stays
     // taken here either way, so that it is never dispatched twice nor left to the window.
     zHandledCell taken = 0;
