@@ -199,7 +199,11 @@ void CKV2Pane::RunFade(CBackdrop* backdrop, CTransitionWidget* transition, bool 
     (void)transition->SetVisible(1, 0);
     transition->SetUserValue(0, showing ? 1 : 0);
     transition->SetUserObject(0, new CTimeTrack(from, 1.0f - from, seconds * 1000.0f, 0.0f, CTimeTrack::kOnce, 1));
-    if (modal) (void)backdrop->PushCaptureModal(transition);
+    // A pane whose root holds the capture itself (its showing hook took it) is held through
+    // the fade as a modal one is: the hidden root would leave every key to the window.
+    const zCArray<CWidget*>& stack = backdrop->captureStack;
+    const bool rootHolds = stack.size > 0 && stack.data[stack.size - 1] == rootWidget;
+    if (modal || rootHolds) (void)backdrop->PushCaptureModal(transition);
     fadeBinding_.Attach(transition);
     fadeBinding_.Bind<kCallbackHeartbeat>(OnFadeHeartbeat, reinterpret_cast<uintptr_t>(this));
     transition->EnableEvents(kEventHeartbeat, 1);

@@ -216,23 +216,28 @@ TEST_F(PaneTest, AFadeRunsOverTheRootGrownByThirtyAndEndsShown) {
 
 // A key pressed while a pane fades is not lost: the fade ends at the key, which then goes
 // where it would have gone after it, to the pane that was appearing or past the one that
-// was going.
+// was going. A pane that is not modal but takes the capture for its root as it shows (the
+// layer transform panel) is held through its fade alike.
 TEST_F(PaneTest, AKeyDuringAFadeEndsItAndIsTakenAsAfterIt) {
     harness.backdrop->paneAnimationEnabled = 1;
     const struct {
         const char* name;
         bool appearing;
+        int32_t modal;  // 0: the root takes the capture itself
         int32_t key;
         int32_t reason;  // what the pane was hidden as; 0: not by the key
     } rows[] = {
-        {"Escape as the pane appears", true, kKeyEscape, kPaneReasonCancel},
-        {"Return as the pane appears", true, kKeyReturn, kPaneReasonOk},
-        {"Return as the pane goes, which hides the panes", false, kKeyReturn, 0},
+        {"Escape as the pane appears", true, 1, kKeyEscape, kPaneReasonCancel},
+        {"Return as the pane appears", true, 1, kKeyReturn, kPaneReasonOk},
+        {"Escape as a pane holding its own capture appears", true, 0, kKeyEscape, kPaneReasonCancel},
+        {"Return as the pane goes, which hides the panes", false, 1, kKeyReturn, 0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        SheetPane* pane = MakeSheet(1);
+        SheetPane* pane = MakeSheet(row.modal);
         pane->rootWidget->SetKeyDownCallback(CKV2Pane::OnReturnOrEscape, reinterpret_cast<uintptr_t>(pane));
+        // As the transform panel's showing hook does.
+        if (!row.modal) ASSERT_EQ(harness.backdrop->PushCaptureModal(pane->rootWidget), kSuccess);
         if (row.appearing) {
             ASSERT_EQ(pane->Show(1, 0, 0, 0, nullptr), kSuccess);
         } else {
@@ -249,6 +254,10 @@ TEST_F(PaneTest, AKeyDuringAFadeEndsItAndIsTakenAsAfterIt) {
         EXPECT_EQ(pane->IsShown(), 0);
         EXPECT_EQ(harness.backdrop->PanesHidden() != panesHidden, !row.appearing) << "the backdrop took the key";
         harness.RunFor(500);
+        if (!row.modal) {
+            EXPECT_EQ(CaptureTop(), pane->rootWidget);
+            harness.backdrop->PopCapture();
+        }
         EXPECT_EQ(CaptureTop(), nullptr);
         EXPECT_EQ(Modal(), 0);
         if (harness.backdrop->PanesHidden()) (void)harness.backdrop->ToggleAllPanes(0);
