@@ -80,6 +80,9 @@ public:
     virtual zResult OnStartFailed() { return kSuccess; }
     // The application's work of every enabled heartbeat; a non-zero code stops the pass.
     virtual zResult PerTickWork() { return kSuccess; }
+    // The application's work of every heartbeat, enabled or paused: what must never wait
+    // for a paused heartbeat (a quit held back). A non-zero code stops the pass.
+    virtual zResult OwedTickWork() { return kSuccess; }
     // 0 not started, 1 starting (resources loaded, main window being made), 2 running.
     int32_t GetStartState() const { return startState_; }
     void SetStartState(int32_t state) { startState_ = state; }

@@ -72,6 +72,8 @@ zResult CAppMac::Heartbeat(int32_t) {
     if (IsPipeActive()) PollPipe();
     // A document's opener that fails seconds after it started is told now.
     (void)host::GetLauncher().PollOpeners();
+    if (const zResult owed = OwedTickWork()) return owed;
+    if (IsQuitting()) return kSuccess;
     if (!IsHeartbeatEnabled()) return kHandledResult;
     zResult result = PerTickWork();
     if (result != kSuccess) return result;

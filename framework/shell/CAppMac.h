@@ -44,8 +44,9 @@ public:
     int32_t RouteMessage(uint32_t id, intptr_t p1, intptr_t p2) override;
 
     // One heartbeat: the cursor, the tick count with its sound clean-up, pending update
-    // events, then (unless quitting) the pipe, and while enabled the per-tick work and
-    // every window's heartbeat. 0, 2 while not enabled, or the first failure.
+    // events, then (unless quitting) the pipe and the owed work, and while enabled the
+    // per-tick work and every window's heartbeat. 0, 2 while not enabled, or the first
+    // failure.
     virtual zResult Heartbeat(int32_t argument);
     // The events pending now, pumped in tracking mode (they update the held keys and
     // buttons and the pen sample; their dispatch waits until the outermost event

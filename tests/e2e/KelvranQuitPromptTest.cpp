@@ -80,6 +80,45 @@ TEST(KelvranQuitPrompt, CtrlQAsksAboutAPaintedStrokeAndNQuits) {
     ExpectPromptThenDontSave(session, cx, cy);
 }
 
+// Keys pressed as the save question fades are never lost, nor left to the window: Escape
+// closes the question Ctrl+N brought up and F11 pressed at once (the window's own key that
+// pauses the heartbeat, which the painting takes as doing nothing) ends the fade, so the
+// question goes; Ctrl+Q is answered (it asks, F11 at once showing the question whole),
+// and "n" quits.
+TEST(KelvranQuitPrompt, EscapeAndF11AsTheQuestionGoesLeaveCtrlQAnswered) {
+    XvfbSession session("kelvran-quit-after-f11");
+    std::string why;
+    ASSERT_TRUE(session.Open(&why)) << why;
+    const XvfbSession::Geometry& geometry = session.WindowGeometry();
+    const int32_t cx = geometry.x + geometry.width / 2;
+    const int32_t cy = geometry.y + geometry.height / 2;
+    // The question's bare face, in the band between its texts and its buttons, over white
+    // canvas (the stroke lies above it).
+    const auto questionShows = [&](const std::string& png) {
+        const double face = QuitMeanGrey(session, png, cx - 200, cy - 10, 400, 30);
+        return face > 0.8 && face < 0.93;
+    };
+    constexpr double kAnswered = 60.0;
+    ASSERT_EQ(session.Drag(cx - 200, cy - 40, cx + 200, cy - 40, 20), 0) << session.Log();
+
+    ASSERT_EQ(session.Act({"xdotool", "key", "ctrl+n"}, "key up", 2, kAnswered), 0) << session.Log();
+    std::string shot;
+    ASSERT_TRUE(session.ShotUntil("f11-question", questionShows, &shot, 20.0)) << shot << "\n" << session.Log();
+    // One xdotool run: F11 comes while the question fades out.
+    ASSERT_EQ(session.Act({"xdotool", "key", "Escape", "F11"}, "key up", 2, kAnswered), 0) << session.Log();
+    EXPECT_TRUE(session.ShotUntil(
+        "f11-question-gone", [&](const std::string& png) { return !questionShows(png); }, &shot, 20.0))
+        << "the question stayed: " << shot << "\n" << session.Log();
+
+    // F11 as the question appears ends its fade: the question shows whole at once.
+    ASSERT_EQ(session.Act({"xdotool", "key", "ctrl+q", "F11"}, "key up", 3, kAnswered), 0) << session.Log();
+    EXPECT_TRUE(session.ShotUntil("f11-quit-question", questionShows, &shot, 20.0))
+        << "Ctrl+Q did not ask: " << shot << "\n" << session.Log();
+    ASSERT_EQ(session.Run({"xdotool", "key", "n"}), 0) << session.Log();
+    EXPECT_TRUE(XvfbSession::WaitFor([&] { return !session.IsRunning(); }, 30.0)) << session.Log();
+    EXPECT_EQ(session.ExitStatus(), 0) << session.Log();
+}
+
 // Quitting with something still open over the painting ends cleanly, whatever the save
 // prompt is answered: an exit status of 0 and no report of the address sanitizer the
 // program runs under. A menu open over the tool picker's preview (the window made low

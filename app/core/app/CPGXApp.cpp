@@ -329,13 +329,16 @@ int32_t CPGXApp::FilterEvent(const host::MenuEvent& event) {
     return manager ? manager->HandleMenuEvent(event) : kHandledResult;
 }
 
-zResult CPGXApp::PerTickWork() {
+zResult CPGXApp::OwedTickWork() {
     if (quitHeld_ && quitHolds_ == 0) {
         quitHeld_ = false;
         OnQuit();
         Quit();
-        return kSuccess;
     }
+    return kSuccess;
+}
+
+zResult CPGXApp::PerTickWork() {
     if (backbone_ && backbone_->IsUpdateRunning()) return backbone_->RunUpdateIdle();
     return kSuccess;
 }

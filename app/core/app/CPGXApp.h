@@ -47,6 +47,9 @@ public:
     // Defers to the save prompt when there are unsaved changes; otherwise writes the
     // preferences and quits.
     void Quit() override;
+    // A quit held back while an open or a save ran is acted on once they have returned,
+    // even with the heartbeat paused; 0.
+    zResult OwedTickWork() override;
     // While an update transfer runs, one idle pass of the transfer; 0.
     zResult PerTickWork() override;
     // A menu event (a command chosen from a menu, a menu opening) goes to the menu bar

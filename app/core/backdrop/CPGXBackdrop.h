@@ -77,6 +77,8 @@ public:
     // nothing), and leaves the others unhandled. Any key while the walking sprite runs
     // only stops it.
     int32_t OnKeyDown(zHandledCell* handled, int32_t key) override;
+    // A key whose row in the shortcuts has no action (F7, F8, F11 among them).
+    bool TakesKeyAsNothing(int32_t key) override;
     // The shortcuts in the order they are tried (Shortcut.h).
     static std::span<const ShortcutRow> Shortcuts();
     // Undoes (backwards 1) or redoes one step of the painting's history, for the keys, the

@@ -24,6 +24,9 @@ uint8_t HeldModifiers() {
     return held;
 }
 
+// The key with the modifiers held now, in the interface's language.
+KeyPress PressOf(int32_t key) { return KeyPress{key, HeldModifiers(), InterfaceLanguageId()}; }
+
 template <int32_t kTool>
 int32_t SelectTool(CPGXBackdrop& backdrop, const KeyPress&) {
     Send(MsgTo::kBackbone, kMsgToolChanged, &backdrop, kTool);
@@ -280,13 +283,18 @@ int32_t CPGXBackdrop::OnKeyDown(zHandledCell* handled, int32_t key) {
         StopWalkingSprite();
         return 0;
     }
-    const KeyPress press{key, HeldModifiers(), InterfaceLanguageId()};
+    const KeyPress press = PressOf(key);
     const ShortcutRow* row = FindShortcut(Shortcuts(), press);
     if (!row) {
         if (handled) *handled = 0;
         return 0;
     }
     return row->action ? row->action(*this, press) : 0;
+}
+
+bool CPGXBackdrop::TakesKeyAsNothing(int32_t key) {
+    const ShortcutRow* row = FindShortcut(Shortcuts(), PressOf(key));
+    return row && !row->action;
 }
 
 zResult CPGXBackdrop::RunHoldLoop(uint32_t message, int32_t keyCode) {

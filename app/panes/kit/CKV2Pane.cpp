@@ -151,14 +151,7 @@ zResult CKV2Pane::Show(int32_t fade, int32_t redraw, intptr_t arg, intptr_t arg2
     if (fade && backdrop) {
         CBackdropStateGuard hold(backdrop);
         if (CTransitionWidget* transition = MakeTransition(backdrop, true)) {
-            (void)transition->SetPhase(1.0f, 0);
-            (void)transition->SetVisible(1, 0);
-            transition->SetUserValue(0, 1);
-            transition->SetUserObject(0, new CTimeTrack(1.0f, 0.0f, showFadeTime * 1000.0f, 0.0f, CTimeTrack::kOnce, 1));
-            if (modal) (void)backdrop->PushCaptureModal(transition);
-            fadeBinding_.Attach(transition);
-            fadeBinding_.Bind<kCallbackHeartbeat>(OnFadeHeartbeat, reinterpret_cast<uintptr_t>(this));
-            transition->EnableEvents(kEventHeartbeat, 1);
+            RunFade(backdrop, transition, true);
             return kSuccess;
         }
     }
@@ -193,17 +186,28 @@ zResult CKV2Pane::Hide(int32_t fade, int32_t redraw, int32_t reason, int32_t val
         (void)rootWidget->SetVisible(0, redraw);
         return kSuccess;
     }
-    (void)transition->SetPhase(0.0f, 0);
-    (void)transition->SetVisible(1, 0);
-    transition->SetUserValue(0, 0);
-    transition->SetUserObject(0, new CTimeTrack(0.0f, 1.0f, hideFadeTime * 1000.0f, 0.0f, CTimeTrack::kOnce, 1));
-    if (modal) (void)backdrop->PushCaptureModal(transition);
-    fadeBinding_.Attach(transition);
-    fadeBinding_.Bind<kCallbackHeartbeat>(OnFadeHeartbeat, reinterpret_cast<uintptr_t>(this));
-    transition->EnableEvents(kEventHeartbeat, 1);
+    RunFade(backdrop, transition, false);
     (void)rootWidget->SetVisible(0, 0);
     const zResult hidden = OnHidden(reason, value);
     return hidden == kSuccess || hidden == kCompletedSuccessfully ? kSuccess : hidden;
+}
+
+void CKV2Pane::RunFade(CBackdrop* backdrop, CTransitionWidget* transition, bool showing) {
+    const float from = showing ? 1.0f : 0.0f;
+    const float seconds = showing ? showFadeTime : hideFadeTime;
+    (void)transition->SetPhase(from, 0);
+    (void)transition->SetVisible(1, 0);
+    transition->SetUserValue(0, showing ? 1 : 0);
+    transition->SetUserObject(0, new CTimeTrack(from, 1.0f - from, seconds * 1000.0f, 0.0f, CTimeTrack::kOnce, 1));
+    // A pane whose root holds the capture itself (its showing hook took it) is held through
+    // the fade as a modal one is: the hidden root would leave every key to the window.
+    const zCArray<CWidget*>& stack = backdrop->captureStack;
+    const bool rootHolds = stack.size > 0 && stack.data[stack.size - 1] == rootWidget;
+    if (modal || rootHolds) (void)backdrop->PushCaptureModal(transition);
+    fadeBinding_.Attach(transition);
+    fadeBinding_.Bind<kCallbackHeartbeat>(OnFadeHeartbeat, reinterpret_cast<uintptr_t>(this));
+    transition->EnableEvents(kEventHeartbeat, 1);
+    fadeBinding_.Bind<kCallbackKeyDown>(OnFadeKeyDown, reinterpret_cast<uintptr_t>(this));
 }
 
 void CKV2Pane::DropTransition() {
@@ -221,7 +225,6 @@ CTransitionWidget* CKV2Pane::MakeTransition(CBackdrop* backdrop, bool showing) {
     DropTransition();
     auto* transition = new CTransitionWidget();
     if (!transition) return nullptr;
-    if (showing) transition->SetKeyDownCallback(OnTransitionKeyDown, 0);
     if (backdrop->AddChild(transition, 0) != kSuccess) {
         delete transition;
         return nullptr;
@@ -266,7 +269,6 @@ void CKV2Pane::ReleaseCapture(CBackdrop* backdrop) {
 }
 
 int32_t CKV2Pane::OnFadeHeartbeat(uintptr_t data, CWidget* widget) {
-    auto* pane = reinterpret_cast<CKV2Pane*>(data);
     auto* transition = static_cast<CTransitionWidget*>(widget);
     auto* clock = dynamic_cast<CTimeTrack*>(transition->GetUserObject(0));
     if (!clock) return 0;
@@ -274,25 +276,41 @@ int32_t CKV2Pane::OnFadeHeartbeat(uintptr_t data, CWidget* widget) {
     (void)transition->SetPhase(phase, 1);
     const bool showing = transition->GetUserValue(0) != 0;
     if (showing ? phase > 0.0f : phase < 1.0f) return 0;
+    return reinterpret_cast<CKV2Pane*>(data)->EndFade(transition);
+}
+
+int32_t CKV2Pane::EndFade(CTransitionWidget* transition) {
+    const bool showing = transition->GetUserValue(0) != 0;
     transition->transition = nullptr;
     transition->userData = 0;
     transition->phase = -1.0f;
-    pane->DropTransition();
-    CWidget* root = pane->rootWidget;
+    DropTransition();
+    CWidget* root = rootWidget;
     if (!root) return 0;
     if (!showing) {
         (void)root->SetVisible(0, 0);
-        return pane->OnHideFinished();
+        return OnHideFinished();
     }
     (void)root->SetVisible(1, 0);
-    if (pane->modal)
+    if (modal)
         if (CBackdrop* backdrop = BackdropOf(root)) (void)backdrop->PushCapture(root);
-    return pane->OnShown();
+    return OnShown();
 }
 
-int32_t CKV2Pane::OnTransitionKeyDown(uintptr_t, CWidget* widget, zHandledCell* handled, int32_t) {
+int32_t CKV2Pane::OnFadeKeyDown(uintptr_t data, CWidget* widget, zHandledCell* handled, int32_t key) {
     *handled = reinterpret_cast<zHandledCell>(widget);
-    return 0;
+    CBackdrop* backdrop = BackdropOf(widget);
+    if (const int32_t ended = reinterpret_cast<CKV2Pane*>(data)->EndFade(static_cast<CTransitionWidget*>(widget)))
+        return ended;
+    if (!backdrop) return 0;
+    // The fade's last frame was never drawn: what it leaves shows now.
+    (void)backdrop->Present();  // repainting is best effort: a missed mark is redrawn with the next change
+    // The fade is out of the way: the key goes where it would have gone after it. It stays
+    // taken here either way, so that it is never dispatched twice nor left to the window.
+    zHandledCell taken = 0;
+    const int32_t result = backdrop->DispatchKeyDown(&taken, key);
+    if (taken) *handled = taken;
+    return result;
 }
 
 int32_t CKV2Pane::OnReturnOrEscape(uintptr_t data, CWidget* widget, zHandledCell* handled, int32_t key) {

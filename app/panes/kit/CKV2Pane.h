@@ -107,8 +107,10 @@ public:
     // A key-down callback a pane may put on its root widget: Return hides it as OK,
     // Escape as Cancel; every key is taken.
     static int32_t OnReturnOrEscape(uintptr_t pane, CWidget* widget, zHandledCell* handled, int32_t key);
-    // The key-down callback of a transition: keys are swallowed while a pane fades in.
-    static int32_t OnTransitionKeyDown(uintptr_t userData, CWidget* widget, zHandledCell* handled, int32_t key);
+    // A key while the pane fades in or out ends the fade at once (as its time running out
+    // would) and then goes where it would have gone after it: to the pane shown, or past
+    // the pane hidden. A key is never lost to a fade.
+    static int32_t OnFadeKeyDown(uintptr_t pane, CWidget* transition, zHandledCell* handled, int32_t key);
     static int32_t OnRootHeartbeat(uintptr_t pane, CWidget* root);
     // A wheel turn over the pane is the pane's, like a click there: it never reaches the
     // canvas below.
@@ -135,6 +137,12 @@ public:
 protected:
     // Ends a fade that still runs: its transition is taken out at once.
     void DropTransition();
+    // Runs the fade over the transition made for it: its clock, the capture of a modal
+    // pane, the heartbeat that moves it and the key that ends it.
+    void RunFade(CBackdrop* backdrop, CTransitionWidget* transition, bool showing);
+    // The fade's end: the transition taken out, the root shown (and a modal one
+    // captured) or hidden, and the hook of that end; the hook's result.
+    int32_t EndFade(CTransitionWidget* transition);
     // The transition for a fade over the root widget, added to the backdrop, sized and
     // holding the root's picture; null (nothing left behind) when it cannot be made.
     CTransitionWidget* MakeTransition(CBackdrop* backdrop, bool showing);

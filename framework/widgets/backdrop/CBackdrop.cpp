@@ -90,8 +90,12 @@ int32_t CBackdrop::RouteCaptured(int32_t (CWidget::*dispatch)(zHandledCell*, zCP
 }
 
 int32_t CBackdrop::DispatchKeyDown(zHandledCell* handled, int32_t key) {
-    if (CWidget* captured = CapturedWidget()) return captured->DispatchKeyDown(handled, key);
-    return CWidget::DispatchKeyDown(handled, key);
+    CWidget* captured = CapturedWidget();
+    if (!captured) return CWidget::DispatchKeyDown(handled, key);
+    const int32_t result = captured->DispatchKeyDown(handled, key);
+    if (result == 0 && *handled == 0 && TakesKeyAsNothing(key))
+        *handled = reinterpret_cast<zHandledCell>(static_cast<CWidget*>(this));
+    return result;
 }
 
 int32_t CBackdrop::DispatchKeyUp(zHandledCell* handled, int32_t key) {

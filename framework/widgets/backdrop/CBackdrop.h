@@ -80,8 +80,13 @@ public:
 
     // ---- dispatch: with a captured widget on top of the stack it alone (with its
     // subtree) takes the event; points arrive in window coordinates ----
+    // A key the captured subtree leaves unhandled is still taken when the backdrop takes
+    // it as doing nothing (TakesKeyAsNothing), so that it never reaches the window's own keys.
     int32_t DispatchKeyDown(zHandledCell* handled, int32_t key) override;
     int32_t DispatchKeyUp(zHandledCell* handled, int32_t key) override;
+    // Keys the application takes and does nothing with, whichever widget holds the capture;
+    // none here.
+    virtual bool TakesKeyAsNothing(int32_t /*key*/) { return false; }
     int32_t DispatchTimer(zHandledCell* handled, int32_t value) override;
     // A modal capture lets the heartbeat reach the whole tree.
     int32_t DispatchHeartbeat() override;

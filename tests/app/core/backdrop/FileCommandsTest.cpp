@@ -1812,7 +1812,8 @@ bool QuitAskedDuring(CAppMac& app, host::FakeEventLoop& loop, const std::functio
 }  // namespace filecommands
 
 // A quit asked for while an open turns the event loop waits for the open, and is acted
-// on at the next tick: only a painting with unsaved changes is asked about then.
+// on at the next tick, whether the heartbeat runs or is paused: only a painting with
+// unsaved changes is asked about then.
 TEST_F(FileCommandsTest, AQuitAskedForDuringAnOpenWaitsForItAndAsksOnlyOfAChangedPainting) {
     using namespace filecommands;
     NewPainting(60, 40);
@@ -1827,9 +1828,11 @@ TEST_F(FileCommandsTest, AQuitAskedForDuringAnOpenWaitsForItAndAsksOnlyOfAChange
     const struct {
         const char* name;
         bool asks;  // the painting has unsaved changes
+        bool paused;  // the heartbeat is paused at the tick
     } rows[] = {
-        {"a painting with unsaved changes", true},
-        {"an unchanged painting", false},
+        {"a painting with unsaved changes", true, false},
+        {"a painting with unsaved changes, the heartbeat paused", true, true},
+        {"an unchanged painting", false, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -1841,7 +1844,10 @@ TEST_F(FileCommandsTest, AQuitAskedForDuringAnOpenWaitsForItAndAsksOnlyOfAChange
         ASSERT_TRUE(asked) << "the open turns the event loop";
         EXPECT_TRUE(factory.log.empty()) << "nothing asked while the open runs";
         EXPECT_EQ(app.IsQuitting(), 0);
+        ASSERT_EQ(app.IsHeartbeatEnabled(), 1);
+        if (row.paused) app.HeartbeatOff();
         HeartbeatTimerProc(&app);
+        app.HeartbeatOn();
         EXPECT_EQ(!factory.log.empty() && factory.log.back() == "pane4 show 11 0", row.asks);
         EXPECT_EQ(app.IsQuitting(), row.asks ? 0 : 1);
     }

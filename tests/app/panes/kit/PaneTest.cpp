@@ -5,7 +5,9 @@
 
 #include <fstream>
 #include <iterator>
+#include <string>
 
+#include "app/core/backdrop/Shortcut.h"
 #include "app/panes/PaneMessages.h"
 #include "app/panes/kit/PaneAccess.h"
 #include "framework/FileIO/zCFRef.h"
@@ -191,10 +193,6 @@ TEST_F(PaneTest, AFadeRunsOverTheRootGrownByThirtyAndEndsShown) {
     pane->rootWidget->RectToWindow(area);
     EXPECT_EQ(fade->bounds, zCRect(area.left - 30, area.top - 30, area.right + 30, area.bottom + 30));
     EXPECT_EQ(CaptureTop(), fade);
-    // Keys are swallowed while it runs.
-    zHandledCell handled = 0;
-    (void)harness.backdrop->DispatchKeyDown(&handled, 'a');
-    EXPECT_EQ(handled, reinterpret_cast<zHandledCell>(fade));
 
     harness.RunFor(300);
     EXPECT_EQ(pane->IsShown(), 0);
@@ -214,6 +212,110 @@ TEST_F(PaneTest, AFadeRunsOverTheRootGrownByThirtyAndEndsShown) {
     EXPECT_EQ(pane->Count("hide finished"), 1);
     EXPECT_EQ(CaptureTop(), nullptr);
     EXPECT_EQ(Modal(), 0);
+}
+
+// A key pressed while a pane fades is not lost: the fade ends at the key, which then goes
+// where it would have gone after it, to the pane that was appearing or past the one that
+// was going. A pane that is not modal but takes the capture for its root as it shows (the
+// layer transform panel) is held through its fade alike.
+TEST_F(PaneTest, AKeyDuringAFadeEndsItAndIsTakenAsAfterIt) {
+    harness.backdrop->paneAnimationEnabled = 1;
+    const struct {
+        const char* name;
+        bool appearing;
+        int32_t modal;  // 0: the root takes the capture itself
+        int32_t key;
+        int32_t reason;  // what the pane was hidden as; 0: not by the key
+    } rows[] = {
+        {"Escape as the pane appears", true, 1, kKeyEscape, kPaneReasonCancel},
+        {"Return as the pane appears", true, 1, kKeyReturn, kPaneReasonOk},
+        {"Escape as a pane holding its own capture appears", true, 0, kKeyEscape, kPaneReasonCancel},
+        {"Return as the pane goes, which hides the panes", false, 1, kKeyReturn, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SheetPane* pane = MakeSheet(row.modal);
+        pane->rootWidget->SetKeyDownCallback(CKV2Pane::OnReturnOrEscape, reinterpret_cast<uintptr_t>(pane));
+        // As the transform panel's showing hook does.
+        if (!row.modal) ASSERT_EQ(harness.backdrop->PushCaptureModal(pane->rootWidget), kSuccess);
+        if (row.appearing) {
+            ASSERT_EQ(pane->Show(1, 0, 0, 0, nullptr), kSuccess);
+        } else {
+            ASSERT_EQ(pane->Show(0, 0, 0, 0, nullptr), kSuccess);
+            ASSERT_EQ(pane->Hide(1, 0, 0, 0), kSuccess);
+        }
+        ASSERT_NE(Transition(), nullptr);
+        const int32_t panesHidden = harness.backdrop->PanesHidden();
+        zHandledCell handled = 0;
+        EXPECT_EQ(harness.backdrop->DispatchKeyDown(&handled, row.key), kSuccess);
+        EXPECT_NE(handled, 0u);
+        EXPECT_EQ(pane->Count(row.appearing ? "shown" : "hide finished"), 1) << "the fade ended at the key";
+        EXPECT_EQ(pane->lastReason, row.reason);
+        EXPECT_EQ(pane->IsShown(), 0);
+        EXPECT_EQ(harness.backdrop->PanesHidden() != panesHidden, !row.appearing) << "the backdrop took the key";
+        harness.RunFor(500);
+        if (!row.modal) {
+            EXPECT_EQ(CaptureTop(), pane->rootWidget);
+            harness.backdrop->PopCapture();
+        }
+        EXPECT_EQ(CaptureTop(), nullptr);
+        EXPECT_EQ(Modal(), 0);
+        if (harness.backdrop->PanesHidden()) (void)harness.backdrop->ToggleAllPanes(0);
+    }
+}
+
+// The window's own keys (F7 fills the screen, F8 sets it to 80 %, F11 pauses the
+// heartbeat) run only for keys the backdrop leaves; the painting takes these three as
+// doing nothing, whichever widget holds the capture. A heartbeat paused under a fade
+// would never end it, nor let go of its capture.
+TEST_F(PaneTest, TheWindowsOwnKeysDoNothingWhateverHoldsTheCapture) {
+    harness.backdrop->paneAnimationEnabled = 1;
+    CWindowBase* window = GetWindowList().size > 0 ? GetWindowList().data[0] : nullptr;
+    ASSERT_NE(window, nullptr);
+    CBackdropPane* picker = harness.backdrop->Pane(CPaneKind::kColourPicker);
+    ASSERT_NE(picker, nullptr);
+    enum class Holder { kFadeIn, kFadeOut, kHeldKey };
+    const struct {
+        const char* name;
+        Holder holder;
+    } holders[] = {{"a pane fading in", Holder::kFadeIn},
+                   {"a pane fading out", Holder::kFadeOut},
+                   {"a held key's capture", Holder::kHeldKey}};
+    for (const auto& holder : holders) {
+        for (const int32_t key : {int32_t{kKeyF7}, int32_t{kKeyF8}, int32_t{kKeyF11}}) {
+            SCOPED_TRACE(std::string(holder.name) + ", key " + std::to_string(key));
+            SheetPane* pane = MakeSheet(1);
+            switch (holder.holder) {
+                case Holder::kFadeIn: ASSERT_EQ(pane->Show(1, 0, 0, 0, nullptr), kSuccess); break;
+                case Holder::kFadeOut:
+                    ASSERT_EQ(pane->Show(0, 0, 0, 0, nullptr), kSuccess);
+                    ASSERT_EQ(pane->Hide(1, 0, 0, 0), kSuccess);
+                    break;
+                // As the hold loop of H and V holds it: the colour picker takes every event.
+                case Holder::kHeldKey: ASSERT_EQ(harness.backdrop->PushCapture(picker->GetRootWidget()), kSuccess); break;
+            }
+            ASSERT_NE(CaptureTop(), nullptr);
+            const int32_t width = window->GetWidth();
+            const int32_t height = window->GetHeight();
+            EXPECT_EQ(window->KeyDown(key), kSuccess);
+            EXPECT_EQ(window->GetWidth(), width);
+            EXPECT_EQ(window->GetHeight(), height);
+            EXPECT_EQ(harness.app.IsHeartbeatEnabled(), 1);
+            harness.app.HeartbeatOn();
+
+            // Once the fade's time has passed, nothing holds the keys from the backdrop.
+            harness.RunFor(500);
+            if (holder.holder == Holder::kHeldKey) harness.backdrop->PopCapture();
+            if (holder.holder == Holder::kFadeIn) {
+                EXPECT_EQ(pane->IsShown(), 1);
+                ASSERT_EQ(pane->Hide(0, 0, 0, 0), kSuccess);
+            }
+            EXPECT_EQ(CaptureTop(), nullptr);
+            zHandledCell handled = 0;
+            (void)harness.backdrop->DispatchKeyDown(&handled, key);
+            EXPECT_EQ(handled, reinterpret_cast<zHandledCell>(static_cast<CWidget*>(harness.backdrop)));
+        }
+    }
 }
 
 TEST_F(PaneTest, TheSlideMovesOneUnitPerOneAndAHalfMilliseconds) {
