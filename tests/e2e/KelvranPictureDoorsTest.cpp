@@ -380,7 +380,8 @@ TEST_F(KelvranPictureDoors, ALargePictureIsReadUnderTheRingOnceItsDialogHasGone)
         ASSERT_FALSE(before.empty());
         ASSERT_EQ(row.dialog(session), 0) << session.Log();
         XvfbSession::Geometry dialog;
-        ASSERT_TRUE(session.AnswerFileDialog("Open", picture, XvfbSession::AnswerWaits::kForDialog, &dialog)) << session.Log();
+        ASSERT_TRUE(session.AnswerFileDialog("Open", picture, XvfbSession::AnswerWaits::kForDialog, &dialog))
+            << session.Log();
         // The ring's band across the window's middle, and bands of the dialog's place
         // above and below it, which show the window as it was before.
         const XvfbSession::Geometry& g = session.WindowGeometry();
