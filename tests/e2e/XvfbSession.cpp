@@ -621,6 +621,9 @@ bool XvfbSession::AnswerFileDialog(const std::string& title, const std::string& 
     if (Run({"xdotool", "key", "Return"}) != 0 ||
         !WaitFor([&] { return FindWindow(title).empty(); }, kStuckAfterSeconds))
         return false;
+    // The keyboard back in the main window, as a desktop gives it back when a dialog
+    // closes; a window that is no longer there is left to the test.
+    if (!window_.empty()) (void)Run({"xdotool", "windowfocus", "--sync", window_}, nullptr, 10.0);
     return waits == AnswerWaits::kForDialog || AwaitWork() == 0;
 }
 

@@ -116,8 +116,9 @@ public:
     // while it works under its ring), or only the dialog to have gone.
     enum class AnswerWaits { kForWork, kForDialog };
     // Waits for the file dialog with this title, puts the keyboard in it, types the path
-    // over its name field (empty: the name it proposes stays) and accepts it; then waits
-    // as told. Where the dialog stood in *where. false when a step failed.
+    // over its name field (empty: the name it proposes stays) and accepts it; then puts
+    // the keyboard back in the main window and waits as told. Where the dialog stood in
+    // *where. false when a step failed.
     bool AnswerFileDialog(const std::string& title, const std::string& path,
                           AnswerWaits waits = AnswerWaits::kForWork, Geometry* where = nullptr);
 
