@@ -225,14 +225,9 @@ TEST_F(KelvranCursor, EachPlaceShowsItsShippedCursor) {
         ASSERT_EQ(session.Run({"convert", "-size", "300x240", "xc:#D02090", picture}), 0);
         // The dialog takes the keyboard before the keys come up.
         ASSERT_EQ(session.Run({"xdotool", "key", "ctrl+r"}), 0);
-        std::string dialog;
-        ASSERT_TRUE(XvfbSession::WaitFor([&] { return !(dialog = session.FindWindow("Open")).empty(); }, 20.0))
-            << session.Log();
-        ASSERT_EQ(session.Run({"xdotool", "windowfocus", "--sync", dialog}), 0);
-        ASSERT_EQ(session.Run({"xdotool", "key", "alt+n", "ctrl+a"}), 0);
-        ASSERT_EQ(session.Run({"xdotool", "type", "--delay", "15", picture}, nullptr, 30.0), 0);
-        ASSERT_EQ(session.Run({"xdotool", "key", "Return"}), 0);
-        // The pane comes in animated: its place is the one two shots in a row agree on.
+        // The picture is read, and its pane comes in animated.
+        ASSERT_TRUE(session.AnswerFileDialog("Open", picture)) << session.Log();
+        // Its place is the one two shots in a row agree on.
         int32_t x = 0, y = 0, w = 0, h = 0;
         std::string box;
         const auto settle = [&] {

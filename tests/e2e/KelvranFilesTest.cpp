@@ -37,20 +37,6 @@ protected:
         std::filesystem::remove_all(folder_, ignored);
     }
 
-    // Waits for the dialog with this title and puts the keyboard in it.
-    static bool Dialog(XvfbSession& session, const std::string& title) {
-        std::string dialog;
-        if (!XvfbSession::WaitFor([&] { return !(dialog = session.FindWindow(title)).empty(); }, 20.0)) return false;
-        return session.Run({"xdotool", "windowfocus", "--sync", dialog, "sleep", "0.3"}) == 0;
-    }
-    // Types the text over the dialog's name field and accepts it; empty accepts the
-    // proposed name.
-    static bool Answer(XvfbSession& session, const std::string& text) {
-        if (!text.empty() && (session.Run({"xdotool", "key", "alt+n", "ctrl+a"}) != 0 ||
-                              session.Run({"xdotool", "type", "--delay", "15", text}, nullptr, 30.0) != 0))
-            return false;
-        return session.Run({"xdotool", "key", "Return"}) == 0;
-    }
     static bool Exists(const std::string& path) { return std::filesystem::exists(path); }
     // Whether the program's log holds the text, waiting for it a while.
     static bool Told(XvfbSession& session, const std::string& text) {
@@ -82,8 +68,7 @@ protected:
         *window = session.Window();
         ASSERT_EQ(Stroke(session), 0) << session.Log();
         ASSERT_EQ(session.KeyIn(*window, "ctrl+s", XvfbSession::KeyBrings::kDialog), 0);
-        ASSERT_TRUE(Dialog(session, "Save As")) << session.Log();
-        ASSERT_TRUE(Answer(session, path));
+        ASSERT_TRUE(session.AnswerFileDialog("Save As", path)) << session.Log();
         ASSERT_TRUE(XvfbSession::WaitFor([&] { return !(*window = session.FindWindow(title)).empty(); }, 30.0))
             << session.Log();
     }
@@ -99,8 +84,7 @@ protected:
         *cut = bytes.substr(0, bytes.size() / 2);
         std::ofstream(folder_ + "/" + name, std::ios::binary) << *cut;
         ASSERT_EQ(session.KeyIn(window, "ctrl+o", XvfbSession::KeyBrings::kDialog), 0);
-        ASSERT_TRUE(Dialog(session, "Open")) << session.Log();
-        ASSERT_TRUE(Answer(session, folder_ + "/" + name));
+        ASSERT_TRUE(session.AnswerFileDialog("Open", folder_ + "/" + name)) << session.Log();
         EXPECT_TRUE(Told(session, "\u201C" + name + "\u201D could not be opened: the file is damaged or incomplete."))
             << session.Log();
         EXPECT_FALSE(session.FindWindow("p1").empty()) << "the painting keeps its window title";
@@ -120,15 +104,13 @@ TEST_F(KelvranFiles, CtrlEProposesThePaintingsNameBesideItAndATypedPngIsWrittenA
 
     // The proposal taken as it stands: the painting's name as a JPEG, beside it.
     ASSERT_EQ(session.KeyIn(window, "ctrl+e", XvfbSession::KeyBrings::kDialog), 0);
-    ASSERT_TRUE(Dialog(session, "Save As")) << session.Log();
-    ASSERT_TRUE(Answer(session, ""));
+    ASSERT_TRUE(session.AnswerFileDialog("Save As", "")) << session.Log();
     EXPECT_TRUE(XvfbSession::WaitFor([&] { return Exists(art + "/painting1.jpg"); }, 30.0)) << session.Log();
 
     // The type left at JPEG, the name typed with ".png": a PNG, in the same folder.
     ASSERT_TRUE(XvfbSession::WaitFor([&] { return session.FindWindow("Save As").empty(); }, 10.0));
     ASSERT_EQ(session.KeyIn(window, "ctrl+e", XvfbSession::KeyBrings::kDialog), 0);
-    ASSERT_TRUE(Dialog(session, "Save As")) << session.Log();
-    ASSERT_TRUE(Answer(session, "export1.png"));
+    ASSERT_TRUE(session.AnswerFileDialog("Save As", "export1.png")) << session.Log();
     EXPECT_TRUE(XvfbSession::WaitFor([&] { return Exists(art + "/export1.png"); }, 30.0)) << session.Log();
     std::string format;
     EXPECT_EQ(session.Run({kFilesIdentify, "-format", "%m", art + "/export1.png"}, &format), 0);
@@ -197,8 +179,7 @@ TEST_F(KelvranFiles, AFailedOpenKeepsThePaintingAndNamesTheFileAndWhy) {
     // An image chosen in Open becomes a painting of its own.
     ASSERT_EQ(session.Run({"/usr/bin/convert-im6.q16", "-size", "200x120", "xc:#3060C0", folder_ + "/photo.jpg"}), 0);
     ASSERT_EQ(session.KeyIn(window, "ctrl+o", XvfbSession::KeyBrings::kDialog), 0);
-    ASSERT_TRUE(Dialog(session, "Open")) << session.Log();
-    ASSERT_TRUE(Answer(session, folder_ + "/photo.jpg"));
+    ASSERT_TRUE(session.AnswerFileDialog("Open", folder_ + "/photo.jpg")) << session.Log();
     EXPECT_TRUE(XvfbSession::WaitFor([&] { return !session.FindWindow("photo").empty(); }, 30.0)) << session.Log();
     EXPECT_EQ(session.Log().find("another language"), std::string::npos) << session.Log();
 
@@ -215,8 +196,7 @@ TEST_F(KelvranFiles, APhotoshopExportKeepsThePaintingsNameAndACutOneKeepsThePain
 
     // Exported as a layered Photoshop file: the painting is still p1.
     ASSERT_EQ(session.KeyIn(window, "ctrl+e", XvfbSession::KeyBrings::kDialog), 0);
-    ASSERT_TRUE(Dialog(session, "Save As")) << session.Log();
-    ASSERT_TRUE(Answer(session, folder_ + "/study.psd"));
+    ASSERT_TRUE(session.AnswerFileDialog("Save As", folder_ + "/study.psd")) << session.Log();
     ASSERT_TRUE(XvfbSession::WaitFor([&] { return Exists(folder_ + "/study.psd"); }, 30.0)) << session.Log();
     ASSERT_TRUE(XvfbSession::WaitFor([&] { return session.FindWindow("Save As").empty(); }, 10.0));
     EXPECT_FALSE(session.FindWindow("p1").empty()) << "the export renamed the painting";
@@ -232,6 +212,7 @@ TEST_F(KelvranFiles, APhotoshopExportKeepsThePaintingsNameAndACutOneKeepsThePain
     EXPECT_TRUE(XvfbSession::WaitFor([&] { return std::filesystem::last_write_time(folder_ + "/p1.kvp") != saved; },
                                      30.0))
         << session.Log();
+    ASSERT_EQ(session.AwaitWork(), 0) << session.Log();
     EXPECT_TRUE(session.FindWindow("Save As").empty());
     std::ifstream again(folder_ + "/trunc.psd", std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), {}), cut);
@@ -276,8 +257,7 @@ TEST_F(KelvranFiles, ARefusedPhotoshopFileKeepsThePaintingItsTitleAndItsFileThro
             ASSERT_FALSE(file.bytes.empty()) << name;
             std::ofstream(folder_ + "/" + name, std::ios::binary) << file.bytes;
             ASSERT_EQ(session.KeyIn(window, door.key, XvfbSession::KeyBrings::kDialog), 0) << name;
-            ASSERT_TRUE(Dialog(session, "Open")) << name << session.Log();
-            ASSERT_TRUE(Answer(session, folder_ + "/" + name));
+            ASSERT_TRUE(session.AnswerFileDialog("Open", folder_ + "/" + name)) << name << session.Log();
             const std::string told = "\u201C" + name + "\u201D could not be opened: the file is damaged or incomplete.";
             EXPECT_TRUE(Told(session, told)) << session.Log();
             ASSERT_TRUE(XvfbSession::WaitFor([&] { return session.FindWindow("Open").empty(); }, 10.0));
@@ -298,6 +278,7 @@ TEST_F(KelvranFiles, ARefusedPhotoshopFileKeepsThePaintingItsTitleAndItsFileThro
     EXPECT_TRUE(XvfbSession::WaitFor([&] { return std::filesystem::last_write_time(folder_ + "/p1.kvp") != saved; },
                                      30.0))
         << session.Log();
+    ASSERT_EQ(session.AwaitWork(), 0) << session.Log();
     EXPECT_TRUE(session.FindWindow("Save As").empty());
 
     int status = 0;
@@ -347,6 +328,7 @@ TEST_F(KelvranFiles, APaintingDamagedInsideALayerIsRefusedOnceAndTheOpenPainting
     ASSERT_TRUE(XvfbSession::WaitFor(
         [&] { return std::filesystem::last_write_time(folder_ + "/p1.kvp") != saved; }, 30.0))
         << session.Log();
+    ASSERT_EQ(session.AwaitWork(), 0) << session.Log();
     const std::string painted = session.Screenshot("painted");
     ASSERT_LT(Darkest(session, painted, 480, 480), 0.8) << "the stroke is on the canvas";
 
@@ -356,8 +338,7 @@ TEST_F(KelvranFiles, APaintingDamagedInsideALayerIsRefusedOnceAndTheOpenPainting
     std::ofstream(folder_ + "/broken.kvp", std::ios::binary) << damaged;
 
     ASSERT_EQ(session.KeyIn(window, "ctrl+o", XvfbSession::KeyBrings::kDialog), 0);
-    ASSERT_TRUE(Dialog(session, "Open")) << session.Log();
-    ASSERT_TRUE(Answer(session, folder_ + "/broken.kvp"));
+    ASSERT_TRUE(session.AnswerFileDialog("Open", folder_ + "/broken.kvp")) << session.Log();
     const std::string told = "\u201Cbroken.kvp\u201D could not be opened: the file is damaged or incomplete.";
     EXPECT_TRUE(Told(session, told)) << session.Log();
     ASSERT_TRUE(XvfbSession::WaitFor([&] { return session.FindWindow("Open").empty(); }, 10.0));

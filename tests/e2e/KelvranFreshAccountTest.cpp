@@ -31,11 +31,7 @@ TEST(KelvranFreshAccount, CtrlTOffersTheTracingImagesAndQuittingWritesThePrefere
     EXPECT_FALSE(session.Screenshot("chooser").empty());
 
     // A bare name is found in the folder the chooser opened in: the tracing image loads.
-    ASSERT_EQ(session.Run({"xdotool", "windowfocus", "--sync", dialog, "sleep", "0.3"}), 0);
-    ASSERT_EQ(session.Run({"xdotool", "key", "alt+n", "ctrl+a"}), 0);
-    ASSERT_EQ(session.Run({"xdotool", "type", "--delay", "15", "Still Life.png"}, nullptr, 30.0), 0);
-    ASSERT_EQ(session.Run({"xdotool", "key", "Return"}), 0);
-    EXPECT_TRUE(XvfbSession::WaitFor([&] { return session.FindWindow("Open").empty(); }, 10.0))
+    EXPECT_TRUE(session.AnswerFileDialog("Open", "Still Life.png"))
         << "the chooser did not open in the tracing folder\n"
         << session.Log();
     EXPECT_EQ(session.Log().find("could not"), std::string::npos) << session.Log();

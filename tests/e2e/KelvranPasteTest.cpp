@@ -67,21 +67,10 @@ protected:
 
     // Screenshots until two in a row agree over the area: the window has settled. The
     // last one.
-    std::string Settled(XvfbSession& session, const std::string& name, const Area& area) {
-        std::string previous;
-        std::string shot;
-        const bool steady = XvfbSession::WaitFor(
-            [&] {
-                shot = session.Screenshot(name);
-                if (shot.empty()) return false;
-                const bool same = !previous.empty() && Difference(session, shot, previous, area) == 0.0;
-                previous = folder_ + "/" + name + "-previous.png";
-                std::filesystem::copy_file(shot, previous, std::filesystem::copy_options::overwrite_existing);
-                return same;
-            },
-            20.0);
-        EXPECT_TRUE(steady) << name;
-        return shot;
+    static std::string Settled(XvfbSession& session, const std::string& name, const Area& area) {
+        const std::string shot = session.Settled(name, {area.x, area.y, area.w, area.h}, 2, 60.0);
+        EXPECT_FALSE(shot.empty()) << name << " did not settle";
+        return shot.empty() ? session.Screenshot(name) : shot;
     }
 
     // One oil stroke across the middle, where the picture will land; the settled canvas
@@ -170,16 +159,8 @@ TEST_F(KelvranPaste, APastedImageHiddenShownAndReopenedShowsAsAFreshRender) {
                             << Difference(session, now, pastedCopy, kBottomThumbnail);
         }
 
-        // The dialog takes the keyboard before the keys come up.
-        ASSERT_EQ(session.Run({"xdotool", "windowfocus", "--sync", window}), 0);
-        ASSERT_EQ(session.Run({"xdotool", "key", "ctrl+s"}), 0);
-        std::string dialog;
-        ASSERT_TRUE(XvfbSession::WaitFor([&] { return !(dialog = session.FindWindow("Save As")).empty(); }, 20.0))
-            << session.Log();
-        ASSERT_EQ(session.Run({"xdotool", "windowfocus", "--sync", dialog}), 0);
-        ASSERT_EQ(session.Run({"xdotool", "key", "alt+n", "ctrl+a"}), 0);
-        ASSERT_EQ(session.Run({"xdotool", "type", "--delay", "15", saved}, nullptr, 30.0), 0);
-        ASSERT_EQ(session.Run({"xdotool", "key", "Return"}), 0);
+        ASSERT_EQ(session.KeyIn(window, "ctrl+s", XvfbSession::KeyBrings::kDialog), 0);
+        ASSERT_TRUE(session.AnswerFileDialog("Save As", saved)) << session.Log();
         EXPECT_TRUE(XvfbSession::WaitFor([&] { return !session.FindWindow("pasted").empty(); }, 30.0))
             << session.Log();
         int status = -1;
@@ -309,8 +290,14 @@ enum class PanelOpening { kPaste, kImport };
 
 class KelvranTransformPanel : public KelvranPaste, public ::testing::WithParamInterface<PanelOpening> {
 protected:
-    // Opens the panel on a 160 x 120 picture, blue left half, red right half.
+    // Opens the panel on a 160 x 120 picture, blue left half, red right half, and waits
+    // until the picture has been read and the panel has faded in: keys and clicks that
+    // come sooner are the fade's.
     void OpenPanel(XvfbSession& session, const std::string& picture) {
+        ASSERT_NO_FATAL_FAILURE(StartPanel(session, picture));
+        ASSERT_EQ(session.AwaitWork(), 0) << "the panel never finished opening\n" << session.Log();
+    }
+    void StartPanel(XvfbSession& session, const std::string& picture) {
         const std::string& window = session.Window();
         if (GetParam() == PanelOpening::kPaste) {
             ASSERT_EQ(session.Run({"xclip", "-selection", "clipboard", "-t", "image/png", "-i", picture}), 0);
@@ -323,13 +310,7 @@ protected:
         ASSERT_EQ(session.Run({"xdotool", "mousemove", std::to_string(kImportItem.x), std::to_string(kImportItem.y),
                                "click", "1"}),
                   0);
-        std::string dialog;
-        ASSERT_TRUE(XvfbSession::WaitFor([&] { return !(dialog = session.FindWindow("Open")).empty(); }, 20.0))
-            << session.Log();
-        ASSERT_EQ(session.Run({"xdotool", "windowfocus", "--sync", dialog, "sleep", "0.3"}), 0);
-        ASSERT_EQ(session.Run({"xdotool", "key", "alt+n", "ctrl+a"}), 0);
-        ASSERT_EQ(session.Run({"xdotool", "type", "--delay", "15", picture}, nullptr, 30.0), 0);
-        ASSERT_EQ(session.Run({"xdotool", "key", "Return"}), 0);
+        ASSERT_TRUE(session.AnswerFileDialog("Open", picture, XvfbSession::AnswerWaits::kForDialog)) << session.Log();
     }
     // Whether the panel's buttons stand along the window's bottom, where the toolbox was.
     static bool PanelShown(XvfbSession& session, const std::string& shot, const std::string& painted) {

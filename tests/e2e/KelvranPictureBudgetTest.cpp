@@ -35,16 +35,6 @@ protected:
         std::filesystem::remove_all(folder_, ignored);
     }
 
-    // Waits for the dialog with this title, puts the keyboard in it, types the path over
-    // its name field and accepts it.
-    static bool Choose(XvfbSession& session, const std::string& title, const std::string& path) {
-        std::string dialog;
-        if (!XvfbSession::WaitFor([&] { return !(dialog = session.FindWindow(title)).empty(); }, 20.0)) return false;
-        return session.Run({"xdotool", "windowfocus", "--sync", dialog, "sleep", "0.3"}) == 0 &&
-               session.Run({"xdotool", "key", "alt+n", "ctrl+a"}) == 0 &&
-               session.Run({"xdotool", "type", "--delay", "15", path}, nullptr, 30.0) == 0 &&
-               session.Run({"xdotool", "key", "Return"}) == 0;
-    }
     static bool Told(XvfbSession& session, const std::string& text) {
         return XvfbSession::WaitFor([&] { return session.Log().find(text) != std::string::npos; }, 20.0);
     }
@@ -82,7 +72,7 @@ TEST_F(KelvranPictureBudget, TwelveLargeReferencesAreRefusedAndHugeOrDamagedPast
     ASSERT_EQ(session.Drag(400, 500, 800, 500, 20), 0) << session.Log();
     ASSERT_EQ(session.MoveAway(), 0);
     ASSERT_EQ(session.KeyIn(window, "ctrl+s", XvfbSession::KeyBrings::kDialog), 0);
-    ASSERT_TRUE(Choose(session, "Save As", folder_ + "/p1.kvp")) << session.Log();
+    ASSERT_TRUE(session.AnswerFileDialog("Save As", folder_ + "/p1.kvp")) << session.Log();
     ASSERT_TRUE(XvfbSession::WaitFor([&] { return !(window = session.FindWindow("p1")).empty(); }, 30.0))
         << session.Log();
 
@@ -92,7 +82,7 @@ TEST_F(KelvranPictureBudget, TwelveLargeReferencesAreRefusedAndHugeOrDamagedPast
     for (int i = 0; i < 12; ++i) twelve += reference;
     std::ofstream(folder_ + "/twelve.kvp", std::ios::binary) << twelve;
     ASSERT_EQ(session.KeyIn(window, "ctrl+o", XvfbSession::KeyBrings::kDialog), 0);
-    ASSERT_TRUE(Choose(session, "Open", folder_ + "/twelve.kvp")) << session.Log();
+    ASSERT_TRUE(session.AnswerFileDialog("Open", folder_ + "/twelve.kvp")) << session.Log();
     EXPECT_TRUE(Told(session, "\u201Ctwelve.kvp\u201D could not be opened: the pictures it holds are too large to "
                               "open together."))
         << session.Log();
@@ -187,11 +177,7 @@ TEST_F(KelvranPictureBudget, NewLayersPastTheBudgetAreRefusedAndTheSavedPainting
     ASSERT_EQ(session.Run({"python3", "-c", onebit, picture}, nullptr, 60.0), 0);
     for (int i = 0; i < 2; ++i) {
         ASSERT_EQ(session.KeyIn(window, "ctrl+r", XvfbSession::KeyBrings::kDialog), 0);
-        ASSERT_TRUE(Choose(session, "Open", picture)) << session.Log();
-        ASSERT_TRUE(XvfbSession::WaitFor([&] { return session.FindWindow("Open").empty(); }, 30.0));
-        // Answered once the reference has been read: a key pressed while the program
-        // reads, under its turning ring, is not taken.
-        ASSERT_EQ(session.AwaitWork(), 0) << session.Log();
+        ASSERT_TRUE(session.AnswerFileDialog("Open", picture)) << session.Log();
     }
     ASSERT_EQ(session.MoveAway(), 0);
     EXPECT_EQ(session.Log().find("The picture could not be added."), std::string::npos) << "both references taken";
@@ -200,14 +186,11 @@ TEST_F(KelvranPictureBudget, NewLayersPastTheBudgetAreRefusedAndTheSavedPainting
     EXPECT_TRUE(Told(session, "The layer could not be added.")) << session.Log();
 
     ASSERT_EQ(session.KeyIn(window, "ctrl+s", XvfbSession::KeyBrings::kDialog), 0);
-    ASSERT_TRUE(Choose(session, "Save As", folder_ + "/layers.kvp")) << session.Log();
+    ASSERT_TRUE(session.AnswerFileDialog("Save As", folder_ + "/layers.kvp")) << session.Log();
     ASSERT_TRUE(XvfbSession::WaitFor([&] { return !(window = session.FindWindow("layers")).empty(); }, 60.0))
         << session.Log();
     ASSERT_EQ(session.KeyIn(window, "ctrl+o", XvfbSession::KeyBrings::kDialog), 0);
-    ASSERT_TRUE(Choose(session, "Open", folder_ + "/layers.kvp")) << session.Log();
-    ASSERT_TRUE(XvfbSession::WaitFor([&] { return session.FindWindow("Open").empty(); }, 30.0));
-    // Answered once the open has ended.
-    ASSERT_EQ(session.AwaitWork(), 0) << session.Log();
+    ASSERT_TRUE(session.AnswerFileDialog("Open", folder_ + "/layers.kvp")) << session.Log();
     EXPECT_EQ(session.Log().find("too large to open together"), std::string::npos) << session.Log();
     EXPECT_FALSE(session.FindWindow("layers").empty());
 

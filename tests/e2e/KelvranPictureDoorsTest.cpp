@@ -85,24 +85,6 @@ protected:
         std::filesystem::remove_all(folder_, ignored);
     }
 
-    // Waits for the dialog with this title, puts the keyboard in it, types the path over
-    // its name field and accepts it; where the dialog stood in *where.
-    static bool Choose(XvfbSession& session, const std::string& title, const std::string& path,
-                       XvfbSession::Geometry* where = nullptr) {
-        std::string dialog;
-        // The program may still be reading the picture chosen before.
-        if (!XvfbSession::WaitFor([&] { return !(dialog = session.FindWindow(title)).empty(); },
-                                  kStuckAfterSeconds)) {
-            (void)session.Screenshot("no-" + title);
-            return false;
-        }
-        if (where && !session.GetGeometry(dialog, where)) return false;
-        return session.Run({"xdotool", "windowfocus", "--sync", dialog, "sleep", "0.3"}) == 0 &&
-               session.Run({"xdotool", "key", "alt+n", "ctrl+a"}) == 0 &&
-               session.Run({"xdotool", "type", "--delay", "15", path}) == 0 &&
-               session.Run({"xdotool", "key", "Return"}) == 0 &&
-               XvfbSession::WaitFor([&] { return session.FindWindow(title).empty(); }, kStuckAfterSeconds);
-    }
     // A white 1-bit PNG of that size, a few kilobytes however large.
     bool OneBitPicture(XvfbSession& session, const std::string& path, int32_t width, int32_t height) {
         const std::string script =
@@ -132,10 +114,7 @@ protected:
         ASSERT_TRUE(OneBitPicture(session, big, 8192, 8191));
         for (int i = 0; i < 2; ++i) {
             ASSERT_EQ(session.KeyIn(session.Window(), "ctrl+r", XvfbSession::KeyBrings::kDialog), 0);
-            ASSERT_TRUE(Choose(session, "Open", big)) << session.Log();
-            // Answered once the reference has been read: a key pressed while the program
-            // reads, under its turning ring, is not taken.
-            ASSERT_EQ(session.AwaitWork(), 0) << session.Log();
+            ASSERT_TRUE(session.AnswerFileDialog("Open", big)) << session.Log();
         }
         ASSERT_EQ(session.Log().find(kBudgetTitle), std::string::npos) << "both references taken\n" << session.Log();
     }
@@ -144,17 +123,13 @@ protected:
     void SaveAndOpenAgain(XvfbSession& session, const std::string& name, std::string* after = nullptr) {
         const size_t from = session.Log().size();
         ASSERT_EQ(session.KeyIn(session.Window(), "ctrl+s", XvfbSession::KeyBrings::kDialog), 0);
-        ASSERT_TRUE(Choose(session, "Save As", folder_ + "/" + name + ".kvp")) << session.Log();
+        ASSERT_TRUE(session.AnswerFileDialog("Save As", folder_ + "/" + name + ".kvp")) << session.Log();
         std::string window;
         ASSERT_TRUE(
             XvfbSession::WaitFor([&] { return !(window = session.FindWindow(name)).empty(); }, kStuckAfterSeconds))
             << session.Log();
-        // The save has ended before Ctrl+O, which the program would not take while it writes.
-        ASSERT_EQ(session.AwaitWork(), 0) << session.Log();
         ASSERT_EQ(session.KeyIn(window, "ctrl+o", XvfbSession::KeyBrings::kDialog), 0);
-        ASSERT_TRUE(Choose(session, "Open", folder_ + "/" + name + ".kvp")) << session.Log();
-        // Answered once the open has ended.
-        ASSERT_EQ(session.AwaitWork(), 0) << session.Log();
+        ASSERT_TRUE(session.AnswerFileDialog("Open", folder_ + "/" + name + ".kvp")) << session.Log();
         const std::string log = session.Log().substr(from);
         EXPECT_EQ(log.find(kTooLargeToOpen), std::string::npos) << "the saved painting opens again\n" << log;
         EXPECT_FALSE(session.FindWindow(name).empty()) << log;
@@ -168,7 +143,7 @@ protected:
         ASSERT_EQ(session.Run({"xdotool", "mousemove", std::to_string(kOtherGrain.x), std::to_string(kOtherGrain.y),
                                "click", "1"}),
                   0);
-        ASSERT_TRUE(Choose(session, "Open", grain)) << session.Log();
+        ASSERT_TRUE(session.AnswerFileDialog("Open", grain)) << session.Log();
         ASSERT_EQ(session.MoveAway(), 0);
         (void)session.Screenshot(shot + "-chosen");
         // The grain chooser closes with the choice; then the paper pane's OK.
@@ -196,8 +171,7 @@ TEST_F(KelvranPictureDoors, RedoThatAddsLayersBackKeepsThePaintingOpenable) {
     const std::string small = folder_ + "/small.png";
     ASSERT_TRUE(Gradient(session, small, 110, 110));
     ASSERT_EQ(session.KeyIn(session.Window(), "ctrl+r", XvfbSession::KeyBrings::kDialog), 0);
-    ASSERT_TRUE(Choose(session, "Open", small)) << session.Log();
-    ASSERT_EQ(session.AwaitWork(), 0) << session.Log();
+    ASSERT_TRUE(session.AnswerFileDialog("Open", small)) << session.Log();
     for (int i = 0; i < 3; ++i) {
         const size_t from = session.Log().size();
         ASSERT_EQ(session.KeyIn(session.Window(), "shift+ctrl+z"), 0) << session.Log();
@@ -221,8 +195,7 @@ TEST_F(KelvranPictureDoors, UndoThatAddsADeletedLayerBackKeepsThePaintingOpenabl
     const std::string small = folder_ + "/small.png";
     ASSERT_TRUE(Gradient(session, small, 60, 60));
     ASSERT_EQ(session.KeyIn(session.Window(), "ctrl+r", XvfbSession::KeyBrings::kDialog), 0);
-    ASSERT_TRUE(Choose(session, "Open", small)) << session.Log();
-    ASSERT_EQ(session.AwaitWork(), 0) << session.Log();
+    ASSERT_TRUE(session.AnswerFileDialog("Open", small)) << session.Log();
     const size_t from = session.Log().size();
     ASSERT_EQ(session.KeyIn(session.Window(), "ctrl+z"), 0) << session.Log();
     EXPECT_LE(BudgetAlertsSince(session, from), 1u) << "a refused undo is told once\n" << session.Log();
@@ -325,17 +298,25 @@ TEST_F(KelvranPictureDoors, ALargeImageStencilIsKeptWhenThePaintingOpensAgain) {
     const auto [left, top] = KelvranLayout(session.WindowGeometry()).StencilPicker();
     // The user's own collection, in the session's home: what is added to it stays there.
     ASSERT_EQ(session.Click(left + kOwnCollection.x, top + kOwnCollection.y), 0) << session.Log();
-    (void)session.Screenshot("own");
+    const std::string own = session.Screenshot("own");
+    ASSERT_FALSE(own.empty());
     ASSERT_EQ(session.Run({"xdotool", "mousemove", std::to_string(left + kAddStencilImage.x),
                            std::to_string(top + kAddStencilImage.y), "click", "1"}),
               0);
-    ASSERT_TRUE(Choose(session, "Open", shape)) << session.Log();
-    // The picture joins the collection after its ruler; dragged out, it lies on the
-    // canvas as a stencil of the painting.
-    const XvfbSession::Geometry& g = session.WindowGeometry();
-    const auto at = [](int32_t v) { return std::to_string(v); };
+    ASSERT_TRUE(session.AnswerFileDialog("Open", shape)) << session.Log();
+    // The picture joins the collection after its ruler, in place of the entry that adds
+    // one; dragged out once drawn there, it lies on the canvas as a stencil of the
+    // painting.
     const int32_t fromX = left + kNewEntry.x;
     const int32_t fromY = top + kNewEntry.y;
+    const XvfbSession::Geometry entry{fromX - 20, fromY - 20, 40, 40};
+    std::string shot;
+    ASSERT_TRUE(session.ShotUntil(
+        "entry", [&](const std::string& png) { return session.DifferingPixels(own, png, entry) > 40; }, &shot))
+        << "no entry drawn for the picture added: " << shot << "\n"
+        << session.Log();
+    const XvfbSession::Geometry& g = session.WindowGeometry();
+    const auto at = [](int32_t v) { return std::to_string(v); };
     const int32_t toX = g.x + 200;
     const int32_t toY = g.y + g.height - 200;
     ASSERT_EQ(session.Act({"xdotool", "mousemove", at(fromX), at(fromY), "mousedown", "1", "sleep", "0.3", "mousemove",
@@ -399,7 +380,8 @@ TEST_F(KelvranPictureDoors, ALargePictureIsReadUnderTheRingOnceItsDialogHasGone)
         ASSERT_FALSE(before.empty());
         ASSERT_EQ(row.dialog(session), 0) << session.Log();
         XvfbSession::Geometry dialog;
-        ASSERT_TRUE(Choose(session, "Open", picture, &dialog)) << session.Log();
+        ASSERT_TRUE(session.AnswerFileDialog("Open", picture, XvfbSession::AnswerWaits::kForDialog, &dialog))
+            << session.Log();
         // The ring's band across the window's middle, and bands of the dialog's place
         // above and below it, which show the window as it was before.
         const XvfbSession::Geometry& g = session.WindowGeometry();

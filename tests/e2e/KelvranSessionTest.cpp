@@ -208,8 +208,7 @@ TEST_F(KelvranSession, PaintUndoSaveExportPasteThenReopenAndOpenAPhotoshopFile) 
 
         // Save under a new name: the dialog of the untitled painting.
         ASSERT_EQ(session.KeyIn(window, "ctrl+s", XvfbSession::KeyBrings::kDialog), 0);
-        ASSERT_FALSE(Dialog(session, "Save As").empty()) << session.Log();
-        ASSERT_TRUE(Answer(session, saved));
+        ASSERT_TRUE(session.AnswerFileDialog("Save As", saved)) << session.Log();
         EXPECT_TRUE(XvfbSession::WaitFor([&] { return !session.FindWindow("Study One").empty(); }, 30.0))
             << session.Log();
         EXPECT_TRUE(Exists(saved));
@@ -243,6 +242,9 @@ TEST_F(KelvranSession, PaintUndoSaveExportPasteThenReopenAndOpenAPhotoshopFile) 
             EXPECT_TRUE(XvfbSession::WaitFor([&] { return Exists(e.path) && session.FindWindow("Save As").empty(); },
                                              30.0))
                 << session.Log();
+            // The export has ended before the next key, which the program would not take
+            // while it writes.
+            ASSERT_EQ(session.AwaitWork(), 0) << session.Log();
         }
         std::string listing;
         EXPECT_EQ(session.Run({kSessionIdentify, "-format", "%m %w %h\\n", png}, &listing), 0);
@@ -294,8 +296,8 @@ TEST_F(KelvranSession, PaintUndoSaveExportPasteThenReopenAndOpenAPhotoshopFile) 
                            "square", "-repage", "+60+60", ")", "-depth", "8", "-compress", "RLE", theirs}),
               0);
     ASSERT_EQ(session.KeyIn(window, "ctrl+o", XvfbSession::KeyBrings::kDialog), 0);
-    ASSERT_FALSE(Dialog(session, "Open").empty()) << session.Log();
-    ASSERT_TRUE(Answer(session, theirs));
+    // The window was not placed by Open: what the open shows is awaited below.
+    ASSERT_TRUE(session.AnswerFileDialog("Open", theirs, XvfbSession::AnswerWaits::kForDialog)) << session.Log();
     EXPECT_TRUE(XvfbSession::WaitFor([&] { return !session.FindWindow("theirs").empty(); }, 30.0)) << session.Log();
     // Centred in the window: the canvas from (480, 392).
     uint32_t square = 0;

@@ -80,7 +80,7 @@ TEST(KelvranWindowKeys, TheReturnThatConfirmsAFileDialogLeavesThePaintingAsTheDi
         << "the dialog was never drawn: " << open << "\n"
         << session.Log();
     ASSERT_EQ(session.Run({"xdotool", "key", "Return"}), 0) << session.Log();
-    ASSERT_TRUE(XvfbSession::WaitFor([&] { return session.FindWindow("Open").empty(); }, 5.0)) << session.Log();
+    ASSERT_TRUE(XvfbSession::WaitFor([&] { return session.FindWindow("Open").empty(); }, 60.0)) << session.Log();
 
     // Where the dialog was, the painting shows again.
     std::string after;
@@ -91,7 +91,7 @@ TEST(KelvranWindowKeys, TheReturnThatConfirmsAFileDialogLeavesThePaintingAsTheDi
             changed = after.empty() ? 0 : session.DifferingPixels(open, after, area);
             return changed > area.width * area.height / 2;
         },
-        5.0);
+        60.0);
     EXPECT_TRUE(redrawn) << changed << " of " << area.width * area.height << " pixels changed: " << after << "\n"
                          << session.Log();
     // The panes are where they were: the toolbox in the lower left corner.

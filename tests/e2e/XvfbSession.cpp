@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,36 @@ constexpr uint32_t kAutomaticUpdateCheckTag = 0xFF003203;
 constexpr int kStartAttempts = 3;
 // How long AwaitWork gives one pointer move to be answered before it makes another.
 constexpr double kNudgeSeconds = 5.0;
+// Every wait ends this long before the run's time limit: room for the test to say what it
+// waited for and to stop the program it started.
+constexpr double kTimeLimitMargin = 20.0;
+
+// When the test program started: its run's time limit counts from here.
+const Clock::time_point kRunStart = Clock::now();
+
+// Seconds left before the run's time limit, less the margin; without a limit, infinity.
+double SecondsBeforeLimit() {
+    static const double limit = [] {
+        const char* seconds = std::getenv("ZORVIK_E2E_TIME_LIMIT");
+        return seconds && *seconds ? std::atof(seconds) : 0.0;
+    }();
+    if (limit <= 0.0) return INFINITY;
+    const double spent = std::chrono::duration<double>(Clock::now() - kRunStart).count();
+    return std::max(0.0, limit - kTimeLimitMargin - spent);
+}
+
+// A wait of `seconds`, shortened to end before the run's time limit.
+double Bounded(double seconds) { return std::min(seconds, SecondsBeforeLimit()); }
+
+// After a wait that ran out of time: when it was the run's time limit that ended it, says
+// so, once; what was awaited the test's own failure tells.
+void TellIfTimeLimit() {
+    static bool told = false;
+    if (told || SecondsBeforeLimit() > 0.0) return;
+    told = true;
+    std::fprintf(stderr, "A wait ended %.0f s before the run's time limit of %s s.\n", kTimeLimitMargin,
+                 std::getenv("ZORVIK_E2E_TIME_LIMIT"));
+}
 
 std::string Trim(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
@@ -64,13 +95,14 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
 
 // Waits for the child at most `seconds`; its exit status, or -1 (stopped) on time-out.
 int WaitChild(pid_t pid, double seconds) {
-    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    const auto deadline = Clock::now() + std::chrono::duration<double>(Bounded(seconds));
     int status = 0;
     for (;;) {
         const pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         if (done < 0) return -1;
         if (Clock::now() >= deadline) {
+            TellIfTimeLimit();
             kill(-pid, SIGKILL);
             waitpid(pid, &status, 0);
             return -1;
@@ -237,10 +269,13 @@ bool XvfbSession::StartAndWaitForWindow(const std::string& title, std::string* w
 }
 
 bool XvfbSession::WaitFor(const std::function<bool()>& condition, double seconds) {
-    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    const auto deadline = Clock::now() + std::chrono::duration<double>(Bounded(seconds));
     for (;;) {
         if (condition()) return true;
-        if (Clock::now() >= deadline) return false;
+        if (Clock::now() >= deadline) {
+            TellIfTimeLimit();
+            return false;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }
@@ -303,12 +338,10 @@ bool XvfbSession::PixelAt(const std::string& png, int32_t x, int32_t y, uint32_t
 namespace {
 
 // Calls `each` with the two screenshots' pixels at every point of the area that lies on
-// the screen; false when they cannot be read or are not of one size.
-bool EachPixelPair(const std::string& first, const std::string& second, const XvfbSession::Geometry& area,
+// the screen; false when they are not of one size.
+bool EachPixelPair(const ShotPixels& a, const ShotPixels& b, const XvfbSession::Geometry& area,
                    const std::function<void(uint32_t, uint32_t)>& each) {
-    ShotPixels a;
-    ShotPixels b;
-    if (!ReadShot(first, &a) || !ReadShot(second, &b) || a.width != b.width || a.height != b.height) return false;
+    if (a.width != b.width || a.height != b.height) return false;
     const int32_t x0 = std::max(area.x, 0);
     const int32_t y0 = std::max(area.y, 0);
     const int32_t x1 = std::min(area.x + area.width, a.width);
@@ -318,6 +351,14 @@ bool EachPixelPair(const std::string& first, const std::string& second, const Xv
         for (int32_t x = x0; x < x1; ++x) each(a.rgb[row + size_t(x)], b.rgb[row + size_t(x)]);
     }
     return true;
+}
+
+// The same for two screenshot files; false when they cannot be read either.
+bool EachPixelPair(const std::string& first, const std::string& second, const XvfbSession::Geometry& area,
+                   const std::function<void(uint32_t, uint32_t)>& each) {
+    ShotPixels a;
+    ShotPixels b;
+    return ReadShot(first, &a) && ReadShot(second, &b) && EachPixelPair(a, b, area, each);
 }
 
 }  // namespace
@@ -355,7 +396,7 @@ bool XvfbSession::RequestQuit(double seconds) {
 bool XvfbSession::TerminateDiscarding(int* status, double seconds) {
     SkipState();
     if (program_ > 0) kill(program_, SIGTERM);
-    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    const auto deadline = Clock::now() + std::chrono::duration<double>(Bounded(seconds));
     // The prompt is up once the program went idle after the request; a program with
     // nothing to ask about has ended by then.
     (void)AwaitState("quit", 1, seconds);
@@ -444,6 +485,26 @@ bool XvfbSession::ShotUntil(const std::string& name, const std::function<bool(co
         seconds);
 }
 
+std::string XvfbSession::Settled(const std::string& shot, const Geometry& area, int32_t frames, double seconds) {
+    ShotPixels previous;
+    int32_t agreeing = 0;
+    std::string path;
+    const bool settled = WaitFor(
+        [&] {
+            ShotPixels now;
+            path = Screenshot(shot);
+            if (path.empty() || !ReadShot(path, &now)) return false;
+            bool same = true;
+            const bool comparable =
+                EachPixelPair(now, previous, area, [&](uint32_t a, uint32_t b) { same = same && a == b; });
+            agreeing = comparable && same ? agreeing + 1 : 1;
+            previous = std::move(now);
+            return agreeing >= frames;
+        },
+        seconds);
+    return settled ? path : std::string();
+}
+
 int XvfbSession::Drag(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t steps) {
     // Only the press's arrival: a held press may keep its pane drawing.
     SkipState();
@@ -474,7 +535,7 @@ bool XvfbSession::Open(std::string* why, double seconds, const std::string& titl
 }
 
 bool XvfbSession::AwaitState(const std::string& prefix, int32_t count, double seconds, bool untilIdle) {
-    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    const auto deadline = Clock::now() + std::chrono::duration<double>(Bounded(seconds));
     for (;;) {
         // Whole lines only: the program may be writing the next one.
         const std::string text = ReadFile(statePath_);
@@ -493,7 +554,11 @@ bool XvfbSession::AwaitState(const std::string& prefix, int32_t count, double se
                 return true;
             }
         }
-        if (Clock::now() >= deadline || !IsRunning()) return false;
+        if (!IsRunning()) return false;
+        if (Clock::now() >= deadline) {
+            TellIfTimeLimit();
+            return false;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
@@ -523,7 +588,7 @@ int XvfbSession::KeyIn(const std::string& window, const std::string& key, KeyBri
 }
 
 int XvfbSession::AwaitWork(double seconds) {
-    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    const auto deadline = Clock::now() + std::chrono::duration<double>(Bounded(seconds));
     const int32_t middle = geometry_.x + geometry_.width / 2;
     const std::string y = std::to_string(geometry_.y + geometry_.height / 2);
     // A move the program never hears of (the pointer already there, or a window that an
@@ -537,6 +602,29 @@ int XvfbSession::AwaitWork(double seconds) {
         if (AwaitState("move ", 1, std::min(left, kNudgeSeconds))) return MoveAway();
         if (!IsRunning() || Clock::now() >= deadline) return -1;
     }
+}
+
+bool XvfbSession::AnswerFileDialog(const std::string& title, const std::string& path, AnswerWaits waits,
+                                   Geometry* where) {
+    std::string dialog;
+    // The program may still be reading what was chosen before.
+    if (!WaitFor([&] { return !(dialog = FindWindow(title)).empty(); }, kStuckAfterSeconds)) {
+        (void)Screenshot("no-" + title);
+        return false;
+    }
+    if (where && !GetGeometry(dialog, where)) return false;
+    // The dialog takes its keys once it has settled in.
+    if (Run({"xdotool", "windowfocus", "--sync", dialog, "sleep", "0.3"}) != 0) return false;
+    if (!path.empty() &&
+        (Run({"xdotool", "key", "alt+n", "ctrl+a"}) != 0 || Run({"xdotool", "type", "--delay", "15", path}) != 0))
+        return false;
+    if (Run({"xdotool", "key", "Return"}) != 0 ||
+        !WaitFor([&] { return FindWindow(title).empty(); }, kStuckAfterSeconds))
+        return false;
+    // The keyboard back in the main window, as a desktop gives it back when a dialog
+    // closes; a window that is no longer there is left to the test.
+    if (!window_.empty()) (void)Run({"xdotool", "windowfocus", "--sync", window_}, nullptr, 10.0);
+    return waits == AnswerWaits::kForDialog || AwaitWork() == 0;
 }
 
 int XvfbSession::MoveTo(int32_t x, int32_t y) {

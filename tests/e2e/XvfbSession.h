@@ -16,7 +16,9 @@
 // The longest any wait for the program or a tool lasts. Each wait ends at the event it
 // waits for (a log line, a window, a file, the program idle); this only stops a test
 // whose program is stuck, far beyond what a large picture takes under the sanitizers on
-// a busy machine.
+// a busy machine. Every wait also ends 20 s before the run's time limit, ctest's TIMEOUT
+// for the test (ZORVIK_E2E_TIME_LIMIT, in seconds), so that a stuck test fails saying
+// what it waited for.
 inline constexpr double kStuckAfterSeconds = 600.0;
 
 class XvfbSession {
@@ -101,10 +103,24 @@ public:
     // outline or glow it brings is in a picture; answered.
     int MoveAway();
     // A pointer move over the main window's middle, answered once any long work under way
-    // (an open, a save) has ended: the program reports nothing idle while its progress
-    // bar is up. A move not heard of is made again, a pixel aside. Then the pointer moves
-    // away as MoveAway does. 0 when both went well.
+    // (an open, a save) has ended and a pane's fade with it: the program reports nothing
+    // idle while its progress bar or busy ring is up, nor while a fade draws each
+    // heartbeat. A move not heard of is made again, a pixel aside. Then the pointer moves
+    // away as MoveAway does. 0 when both went well. The step to wait with after a read, a
+    // save, or a key or click that opens or closes a pane, whose input the program does
+    // not take until then.
     int AwaitWork(double seconds = kStuckAfterSeconds);
+
+    // What answering a file dialog waits for: the program to have read or written the
+    // file chosen (the wait before the next key or click, which the program does not take
+    // while it works under its ring), or only the dialog to have gone.
+    enum class AnswerWaits { kForWork, kForDialog };
+    // Waits for the file dialog with this title, puts the keyboard in it, types the path
+    // over its name field (empty: the name it proposes stays) and accepts it; then puts
+    // the keyboard back in the main window and waits as told. Where the dialog stood in
+    // *where. false when a step failed.
+    bool AnswerFileDialog(const std::string& title, const std::string& path,
+                          AnswerWaits waits = AnswerWaits::kForWork, Geometry* where = nullptr);
 
     // Runs a command on the session's display, at most `seconds`; its exit status (-1
     // when it could not run or was stopped), its standard output in *output.
@@ -121,6 +137,11 @@ public:
     // seconds given; *shot holds the last screenshot's path either way.
     bool ShotUntil(const std::string& name, const std::function<bool(const std::string&)>& holds, std::string* shot,
                    double seconds = kStuckAfterSeconds);
+    // Screenshots (named as Screenshot does) until `frames` in a row agree over the area:
+    // what the program draws there has stopped changing. The last one, or empty when the
+    // area did not settle within the seconds given.
+    std::string Settled(const std::string& shot, const Geometry& area, int32_t frames = 2,
+                        double seconds = kStuckAfterSeconds);
     // Drags with the left button from (x0, y0) to (x1, y1) in screen coordinates, in steps
     // 40 ms apart as a hand would, and waits until the program answered the release; 0
     // when it did.
