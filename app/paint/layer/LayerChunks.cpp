@@ -336,7 +336,10 @@ zResult CLayer::Write(zCStream* stream, int32_t flag, zCProgress* progress) {
     zCMemFile png;
     int64_t pngSize = 0;
     if (grainImage) {
-        if (zResult result = SaveImage(&png, *grainImage, zCString(u"PNG"))) return result;
+        // The type's name that memory could not make names no type: that is memory's.
+        const zCString type(u"PNG");
+        if (!type.IsAllocated()) return kOutOfMemory;
+        if (zResult result = SaveImage(&png, *grainImage, type)) return result;
         pngSize = png.GetSize();
         if (pngSize > INT32_MAX) return kOutOfMemory;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/core/app/CPGXApp.h"
 #include "app/core/backdrop/CPGXBackdrop.h"
 #include "app/panes/PaneKinds.h"
 #include "app/panes/PaneMessages.h"
@@ -10,6 +11,7 @@
 #include "app/panes/menubar/CKV2MenuBar.h"
 #include "app/paint/PaintMessages.h"
 #include "framework/core/app/zCAppServices.h"
+#include "framework/core/base/zError.h"
 #include "framework/core/resource/CResourcePool.h"
 #include "framework/core/text/CTextList.h"
 #include "framework/core/text/zCStringTable.h"
@@ -475,11 +477,17 @@ zResult CKV2PopupManager::ShowPopup(zCCmdTarget* newOwner, int32_t descriptionId
     DeleteRetired();
     if (const zResult result = CloseAll()) return result;
     zResult result = kSuccess;
-    CTextList* list = FindDescription(static_cast<uint32_t>(descriptionId), nullptr, &result);
-    if (!list) return result;
-    result = BuildPopup(list, disabled, disabledCount, checked, checkedCount);
+    {
+        // The program's own menus were read at the start: one that cannot be made now
+        // lacks memory, told once below rather than in the framework's words, part by part.
+        const zCHeldReports held;
+        CTextList* list = FindDescription(static_cast<uint32_t>(descriptionId), nullptr, &result);
+        if (list) result = BuildPopup(list, disabled, disabledCount, checked, checkedCount);
+    }
     if (result != kSuccess) {
         (void)CloseAll();
+        // The answer stays the failure's own, for the owner.
+        ReportAppError(kOutOfMemory, kMenuShortOfMemoryTextId);
         return result;
     }
     if (menus.size == 0) return kSuccess;

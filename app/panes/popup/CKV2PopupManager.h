@@ -31,6 +31,8 @@ class CKV2PopupManager;
 class CTextList;
 
 // Widget and picture records of the menus.
+// The text told when memory could not make a menu.
+constexpr uint32_t kMenuShortOfMemoryTextId = 0xB2D06490;
 constexpr uint32_t kPopupLayerId = 6000;
 constexpr uint32_t kPopupMenuId = 6001;
 constexpr uint32_t kPopupBackgroundId = 6002;

@@ -6,24 +6,48 @@ namespace {
 
 const char16_t* const kBlanks = u"\t \n\r";
 
-zCString ShortName(const zCString& name) {
-    zCString text(name);
-    NormaliseTypeName(text);
+// NormaliseTypeName, answering kOutOfMemory when memory left the text short of it.
+zResult Normalise(zCString& text) {
+    const zCString image(u"image");
+    const zCString photoshop(u"photoshop");
+    const zCString jpg(u"jpg");
+    const zCString blanks(kBlanks);
+    if (!image.IsAllocated() || !photoshop.IsAllocated() || !jpg.IsAllocated() || !blanks.IsAllocated())
+        return kOutOfMemory;
+    if (zResult lowered = text.MakeLowerOrRefuse()) return lowered;
+    int32_t at = text.Find(image);
+    if (at >= 0) {
+        text.MidInPlace(0, at);
+        text.Trim(blanks);
+    } else if (text.Find(photoshop) >= 0) {
+        if (zResult named = text.Assign(u"psd")) return named;
+    }
+    return SameUnits(text, jpg) ? text.Assign(u"jpeg") : zResult(kSuccess);
+}
+
+// The name's short form; *whole (when given) turns false when memory left it short.
+zCString ShortName(const zCString& name, bool* whole = nullptr) {
+    zCString text;
+    zResult made = text.Assign(name);
+    if (made == kSuccess) made = Normalise(text);
+    if (made != kSuccess && whole) *whole = false;
     return text;
 }
 
 // The index of the first record of the table whose short name is the token, or -1.
-int32_t FindByShortName(const zCArray<zCFileTypeRecord>& table, const zCString& token) {
+int32_t FindByShortName(const zCArray<zCFileTypeRecord>& table, const zCString& token, bool* whole = nullptr) {
     for (int32_t i = 0; i < table.size; ++i) {
-        if (SameUnits(ShortName(table.data[i].name), token)) return i;
+        if (SameUnits(ShortName(table.data[i].name, whole), token)) return i;
     }
     return -1;
 }
 
 // The built-in id 7 or 8 whose short name is the token, or 0.
-eFileType FindBuiltInExportType(const zCString& token) {
+eFileType FindBuiltInExportType(const zCString& token, bool* whole = nullptr) {
     for (eFileType id : {eImageFilesGroup, ePhotoshopFile}) {
-        if (SameUnits(ShortName(zCString(BuiltInTypeName(id))), token)) return id;
+        const zCString name(BuiltInTypeName(id));
+        if (!name.IsAllocated() && whole) *whole = false;
+        if (SameUnits(ShortName(name, whole), token)) return id;
     }
     return eNoFileType;
 }
@@ -70,27 +94,21 @@ eFileType FindTypeByExtension(const zCArray<zCFileTypeRecord>& table, const zCSt
 
 }  // namespace
 
-void NormaliseTypeName(zCString& text) {
-    text.MakeLower();
-    int32_t at = text.Find(zCString(u"image"));
-    if (at >= 0) {
-        text.MidInPlace(0, at);
-        text.Trim(zCString(kBlanks));
-    } else if (text.Find(zCString(u"photoshop")) >= 0) {
-        (void)text.Assign(u"psd");  // only out of memory fails: the text is then left short
-    }
-    if (SameUnits(text, zCString(u"jpg"))) (void)text.Assign(u"jpeg");
-}
+// Only out of memory fails: the text is then left short.
+void NormaliseTypeName(zCString& text) { (void)Normalise(text); }
 
 zResult FindExportTypeByName(const zCString& name, zCFileTypeRecord& out) {
-    const zCString token = ShortName(name);
-    int32_t at = FindByShortName(gExporterTypes, token);
+    bool whole = true;
+    const zCString token = ShortName(name, &whole);
+    if (!whole) return kOutOfMemory;
+    int32_t at = FindByShortName(gExporterTypes, token, &whole);
     if (at >= 0) {
         out = gExporterTypes.data[at];
         return kSuccess;
     }
-    eFileType id = FindBuiltInExportType(token);
-    if (id == eNoFileType) return kBadParameter;
+    eFileType id = FindBuiltInExportType(token, &whole);
+    // A name memory left short may be the one sought: no type is found for want of memory.
+    if (id == eNoFileType) return whole ? kBadParameter : kOutOfMemory;
     out.fileType = id;
     out.name = BuiltInTypeName(id);
     out.extensions = BuiltInTypeExtension(id);

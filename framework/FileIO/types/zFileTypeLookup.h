@@ -11,7 +11,7 @@ void NormaliseTypeName(zCString& text);
 
 // The first exporter whose short name is the name's, else the built-in id 7 or 8 by
 // theirs: 0 with out filled (a built-in match leaves out.mimeTypes as it was), or
-// kBadParameter with out untouched.
+// kBadParameter with out untouched (kOutOfMemory when memory left a short name unmade).
 zResult FindExportTypeByName(const zCString& name, zCFileTypeRecord& out);
 // The id of the same match; 0 when there is none.
 eFileType FindExportTypeIdByName(const zCString& name);

@@ -32,6 +32,10 @@ bool zCMemFile::HasData() {
     return block_->data != nullptr;
 }
 
+zResult zCMemFile::NoData(zResult otherwise) const {
+    return ownsBlock_ && (!block_ || !block_->data) ? zResult(kOutOfMemory) : otherwise;
+}
+
 int64_t zCMemFile::GetSize() {
     HasData();
     return length_;
@@ -48,7 +52,8 @@ zResult zCMemFile::Extend(int32_t count) {
 }
 
 zResult zCMemFile::Grow(int64_t count) {
-    if (!HasData() || count < 0) return kBadParameter;
+    if (count < 0) return kBadParameter;
+    if (!HasData()) return NoData(kBadParameter);
     int64_t needed = length_ + count;
     if (needed >= block_->count) {
         int64_t size = needed + kGrowthSlack;
@@ -62,7 +67,7 @@ zResult zCMemFile::Grow(int64_t count) {
 
 zResult zCMemFile::ReadAvailable(void* buffer, int32_t count, int32_t* done) {
     *done = 0;
-    if (!HasData()) return kInvalidFile;
+    if (!HasData()) return NoData(kInvalidFile);
     if (count < 0 || (count > 0 && !buffer)) return kBadParameter;
     int64_t left = length_ - position_;
     int32_t n = count < left ? count : static_cast<int32_t>(left);
@@ -73,7 +78,7 @@ zResult zCMemFile::ReadAvailable(void* buffer, int32_t count, int32_t* done) {
 }
 
 zResult zCMemFile::ReadBytes(void* buffer, int32_t count) {
-    if (!HasData()) return kInvalidFile;
+    if (!HasData()) return NoData(kInvalidFile);
     if (IsAtEnd()) return kStreamError;
     int32_t done = 0;
     return ReadAvailable(buffer, count, &done);
@@ -84,7 +89,7 @@ zResult zCMemFile::ReadValue(void* value, int32_t width) {
 }
 
 zResult zCMemFile::WriteBytes(const void* data, int32_t count) {
-    if (!HasData()) return kInvalidFile;
+    if (!HasData()) return NoData(kInvalidFile);
     if (count < 0 || (count > 0 && !data)) return kBadParameter;
     if (position_ + count > length_) {
         zResult result = Extend(static_cast<int32_t>(position_ + count - length_));
@@ -100,25 +105,26 @@ zResult zCMemFile::WriteValue(const void* value, int32_t width) {
 }
 
 zResult zCMemFile::Rewind() {
-    if (!HasData()) return kInvalidFile;
+    if (!HasData()) return NoData(kInvalidFile);
     position_ = 0;
     return kSuccess;
 }
 
 zResult zCMemFile::SeekToEnd() {
-    if (!HasData()) return kInvalidFile;
+    if (!HasData()) return NoData(kInvalidFile);
     position_ = length_;
     return kSuccess;
 }
 
 zResult zCMemFile::GetPosition64(int64_t* position) {
-    if (!HasData()) return kInvalidFile;
+    if (!HasData()) return NoData(kInvalidFile);
     *position = position_;
     return kSuccess;
 }
 
 zResult zCMemFile::Seek(int64_t position) {
-    if (position < 0 || !HasData()) return kBadParameter;
+    if (position < 0) return kBadParameter;
+    if (!HasData()) return NoData(kBadParameter);
     if (position > length_) {
         zResult result = Grow(position - length_);
         if (result) return result;
@@ -137,7 +143,7 @@ int64_t zCMemFile::GetLength64() {
 }
 
 zResult zCMemFile::WriteCString(const zCString& text, int32_t newline) {
-    if (!HasData()) return kInvalidFile;
+    if (!HasData()) return NoData(kInvalidFile);
     const char* bytes = zStreamText::ToMacRoman(text, newline);
     if (!bytes) return kOutOfMemory;
     return WriteBytes(bytes, static_cast<int32_t>(std::strlen(bytes) + 1));
@@ -145,12 +151,12 @@ zResult zCMemFile::WriteCString(const zCString& text, int32_t newline) {
 
 zResult zCMemFile::WriteString(const zCString& text, int32_t newline) {
     if (textMode8_) return WriteCString(text, newline);
-    if (!HasData()) return kInvalidFile;
+    if (!HasData()) return NoData(kInvalidFile);
     return zStreamText::WriteUnits(*this, text, newline, 1);
 }
 
 zResult zCMemFile::ReadCString(zCString& text) {
-    if (!HasData()) return kInvalidFile;
+    if (!HasData()) return NoData(kInvalidFile);
     if (IsAtEnd()) return kStreamError;
     const uint8_t* start = block_->data + position_;
     int64_t left = length_ - position_;
@@ -170,7 +176,7 @@ zResult zCMemFile::ReadCString(zCString& text) {
 
 zResult zCMemFile::ReadString(zCString& text) {
     if (textMode8_) return ReadCString(text);
-    if (!HasData()) return kInvalidFile;
+    if (!HasData()) return NoData(kInvalidFile);
     if (IsAtEnd()) return kStreamError;
     zResult result = zStreamText::Empty(text);
     if (result) return result;
@@ -201,7 +207,7 @@ zResult zCMemFile::ReadString(zCString& text) {
 
 zResult zCMemFile::ReadStringToCR(zCString& text) {
     if (textMode8_) return ReadCString(text);
-    if (!HasData()) return kInvalidFile;
+    if (!HasData()) return NoData(kInvalidFile);
     if (IsAtEnd()) return kStreamError;
     return ReadUnitsToCR(text);
 }

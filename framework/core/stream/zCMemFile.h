@@ -10,7 +10,8 @@ class CMemBlock;
 
 class zCMemFile : public zCStream {
 public:
-    // An empty stream over a new block of 2048 bytes that it owns.
+    // An empty stream over a new block of 2048 bytes that it owns; when memory cannot
+    // give that block, every call that needs the data answers kOutOfMemory.
     zCMemFile();
     // A stream whose data is the caller's whole block, positioned at 0; the block is
     // grown when written past its end and must outlive the stream.
@@ -62,6 +63,9 @@ private:
     // Takes the length down to the block's capacity (the block may have been changed
     // behind the stream's back) and answers whether there is data storage at all.
     bool HasData();
+    // What a call that needs the data answers without it: kOutOfMemory for a block of its
+    // own that memory could not give, else `otherwise`.
+    zResult NoData(zResult otherwise) const;
     // Extend for any count the block can hold.
     zResult Grow(int64_t count);
 

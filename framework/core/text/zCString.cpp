@@ -531,13 +531,13 @@ int32_t zCString::SplitAt(zCString& left, zCString& right, const zCString& separ
 
 // ---- case and character filters ----
 
-void zCString::MapCase(CaseMap map) {
-    if (!data_ || length_ == 0) return;
+zResult zCString::MapCase(CaseMap map) {
+    if (!data_ || length_ == 0) return kSuccess;
     // Case mapping can triple the text; NFC of the result fits in the same room.
     int32_t room = length_ * 3 + 1;
     for (int pass = 0; pass < 2; ++pass) {
         auto* mapped = static_cast<char16_t*>(gAllocHook(static_cast<size_t>(room) * sizeof(char16_t), 0));
-        if (!mapped) return;
+        if (!mapped) return kOutOfMemory;
         int32_t n = -1;
         switch (map) {
             case CaseMap::kLower: n = host::LowerCase(data_, length_, mapped, room); break;
@@ -552,22 +552,28 @@ void zCString::MapCase(CaseMap map) {
         } else if (n >= 0 && n < room) {
             m = n;  // title case is composed already
         }
+        zResult assigned = kSuccess;
         if (m > 0 && m < room) {
             char16_t* result = composed ? composed : mapped;
             result[m] = 0;
-            (void)Assign(result);  // up to the first U+0000; out of memory keeps the text as it was
+            assigned = Assign(result);  // up to the first U+0000; out of memory keeps the text as it was
+        } else if (n >= 0 && n < room && !composed && map != CaseMap::kTitle) {
+            assigned = kOutOfMemory;  // no room to compose the mapped text
         }
         gFreeHook(composed);
         gFreeHook(mapped);
         int32_t needed = n > m ? n : m;
-        if (needed < room) return;
+        if (needed < room) return assigned;
         room = needed + 1;
     }
+    return kSuccess;
 }
 
-void zCString::MakeLower() { MapCase(CaseMap::kLower); }
-void zCString::MakeUpper() { MapCase(CaseMap::kUpper); }
-void zCString::MakeTitleCase() { MapCase(CaseMap::kTitle); }
+// The filters that answer nothing leave the text as it was when memory runs out.
+void zCString::MakeLower() { (void)MapCase(CaseMap::kLower); }
+zResult zCString::MakeLowerOrRefuse() { return MapCase(CaseMap::kLower); }
+void zCString::MakeUpper() { (void)MapCase(CaseMap::kUpper); }
+void zCString::MakeTitleCase() { (void)MapCase(CaseMap::kTitle); }
 
 zCString zCString::LettersUpper() const { return FilterUpper(*this, false); }
 // Out of memory keeps the text as it was.

@@ -188,6 +188,8 @@ public:
     // Unicode default case conversion (no language rules), then Normalization Form C.
     // The length may change. An empty string is not changed.
     void MakeLower();
+    // MakeLower that answers kOutOfMemory, the text left as it was, when memory runs out.
+    zResult MakeLowerOrRefuse();
     void MakeUpper();
     // MakeLower, then upper-cases the first unit and every unit after a space U+0020.
     void MakeTitleCase();
@@ -255,7 +257,8 @@ private:
     template <class Removable>
     void TrimRuns(bool left, bool right, Removable removable);
     enum class CaseMap { kLower, kUpper, kTitle };
-    void MapCase(CaseMap map);
+    // kOutOfMemory, the text as it was, when the room for the mapping cannot be had.
+    zResult MapCase(CaseMap map);
 
     char16_t* data_ = nullptr;
     int32_t capacity_ = 0;

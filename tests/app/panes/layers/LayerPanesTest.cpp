@@ -360,10 +360,10 @@ TEST_F(LayerPanesFixture, NewLayerAddsOneRow) {
 }
 
 // New Layer and Merge Down from the Layer menu, memory failing at one allocation in turn
-// (every fourth, to keep it quick): a command that went ahead is told at most once, under memory's title and never in
-// the framework's own words, and the pane shows a row for every layer there is once
-// memory allows, without waiting for the next change. (A command that memory stopped is
-// told by the command.)
+// (every fourth, to keep it quick): the command, gone ahead or stopped, is told at most
+// once, under memory's title and never in the framework's own words; one that went ahead
+// leaves the pane showing a row for every layer there is once memory allows, without
+// waiting for the next change, and one that memory stopped leaves the layers as they were.
 TEST_F(LayerPanesFixture, ALayerCommandShortOfMemoryIsToldOnceAndThePaneShowsTheLayersThereAre) {
     CKV2MenuBar* bar = PaneIn<CKV2MenuBar>(harness.backdrop);
     ASSERT_NE(bar, nullptr);
@@ -392,11 +392,14 @@ TEST_F(LayerPanesFixture, ALayerCommandShortOfMemoryIsToldOnceAndThePaneShowsThe
             }
             // The pane's heartbeats for a while, memory back.
             harness.RunFor(600, 100);
-            if (Count() == row.layersAfter) {
-                ASSERT_LE(harness.alerts.shown.size(), 1u) << "failing allocation " << n;
-                if (!harness.alerts.shown.empty())
-                    EXPECT_EQ(harness.alerts.shown[0].title, memoryTitle)
-                        << "failing allocation " << n << ": " << harness.alerts.shown[0].text;
+            ASSERT_LE(harness.alerts.shown.size(), 1u) << "failing allocation " << n;
+            if (!harness.alerts.shown.empty())
+                EXPECT_EQ(harness.alerts.shown[0].title, memoryTitle)
+                    << "failing allocation " << n << ": " << harness.alerts.shown[0].text;
+            if (Count() != row.layersAfter) {
+                ASSERT_EQ(Count(), 3) << "failing allocation " << n;
+                EXPECT_EQ(Current(), 2) << "failing allocation " << n;
+            } else {
                 for (int32_t i = 0; i < Count(); ++i)
                     ASSERT_NE(stack->FindRowWidget(i), nullptr) << "failing allocation " << n << ", layer " << i;
             }

@@ -24,6 +24,7 @@
 #include "framework/host/fake/FakeDialogs.h"
 #include "framework/text/widgets/CTxWidget.h"
 #include "tests/app/panes/menubar/MenuBarWindow.h"
+#include "tests/support/FailingAlloc.h"
 #include "tests/support/ScopedCurrentFolder.h"
 #include "tests/support/TempFolder.h"
 
@@ -614,6 +615,38 @@ TEST_F(MenuCommandsTest, TheResizeAndPaperItemsOpenTheirPanes) {
     EXPECT_EQ(paper->layerIndex, 1);
     EXPECT_EQ(paper->owner, dynamic_cast<zCCmdTarget*>(harness.backdrop->Pane(CPaneKind::kLayerStack)));
     EXPECT_TRUE(harness.alerts.shown.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The File and Help menus opened with memory failing at one allocation in turn (every
+// 40th, to keep it quick): what could not be made is told at most once, in memory's words.
+TEST_F(MenuCommandsTest, AMenuOpenedShortOfMemoryIsToldOnceAsMemory) {
+    auto* popups = PaneIn<CKV2PopupManager>(harness.backdrop);
+    ASSERT_NE(popups, nullptr);
+    const std::string memoryTitle = harness.app.GetStringTable()->GetStringField(110000 + kOutOfMemory, 0).ToUTF8();
+    for (int32_t i = 0; i < bar->titles.size; ++i) {
+        CKV2Control* title = bar->titles.data[i];
+        if (!title || (title->id != kFileMenuId && title->id != kHelpMenuId)) continue;
+        SCOPED_TRACE(title->id);
+        for (int n = 0;; n += 40) {
+            harness.alerts.shown.clear();
+            int calls = 0;
+            {
+                FailingAlloc failing(n, 1);
+                (void)bar->OpenTitleMenu(title);
+                calls = FailingAlloc::Calls();
+            }
+            (void)popups->CloseAll();
+            ASSERT_LE(harness.alerts.shown.size(), 1u) << "failing allocation " << n << ": " << harness.alerts.shown[0].text;
+            if (!harness.alerts.shown.empty())
+                EXPECT_EQ(harness.alerts.shown[0].title, memoryTitle)
+                    << "failing allocation " << n << ": " << harness.alerts.shown[0].text;
+            if (n >= calls) break;
+        }
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/framework/FileIO/FileIOText.h"
+#include "tests/support/FailingAlloc.h"
 #include "tests/support/FileTypeRegistryScope.h"
 #include "tests/support/StringUnits.h"
 
@@ -73,6 +74,31 @@ TEST(FileTypeLookupTest, ExportTypeByName) {
             EXPECT_EQ(record.osType, C("8BPS"));
             EXPECT_EQ(UnitsOf(record.mimeTypes), u"mime kept");
         }
+    }
+}
+
+// Memory failing at each allocation of the lookup in turn: the type is found, or memory
+// is told; never "no such type", and never another type.
+TEST(FileTypeLookupTest, AnExportTypeNameMemoryCannotMakeIsToldAsMemory) {
+    FileTypeRegistryScope registry{
+        {C("JPEG"), "JPEG", "image/jpeg", "jpg", C("jpg "), true, true},
+        {C("PNGf"), "PNG", "image/png", "png", C("png "), true, true},
+    };
+    const zCString name(u"PNG");
+    for (int n = 0;; ++n) {
+        zCFileTypeRecord record;
+        zResult found = kSuccess;
+        int calls = 0;
+        {
+            FailingAlloc failing(n, 1);
+            found = FindExportTypeByName(name, record);
+            calls = FailingAlloc::Calls();
+        }
+        if (found == kSuccess)
+            EXPECT_EQ(record.fileType, 0x20001) << "failing allocation " << n;
+        else
+            EXPECT_EQ(found, kOutOfMemory) << "failing allocation " << n;
+        if (n >= calls) break;
     }
 }
 

@@ -207,6 +207,23 @@ TEST(MemFileTest, FailedGrowthChangesNothing) {
     EXPECT_EQ(s.GetBlock()->count, 2048u);
 }
 
+// A stream of its own whose block memory could not give (the block, or its bytes) tells
+// memory to every call that needs the data, not a damaged or missing stream.
+TEST(MemFileTest, OwnBlockMemoryCouldNotGiveAnswersMemory) {
+    for (int successes : {0, 1}) {
+        SCOPED_TRACE(successes);
+        FailingAlloc fail(successes);
+        zCMemFile s;
+        uint8_t b = 0;
+        EXPECT_EQ(s.WriteU8(1), kOutOfMemory);
+        EXPECT_EQ(s.ReadU8(&b), kOutOfMemory);
+        EXPECT_EQ(s.Seek(4), kOutOfMemory);
+        EXPECT_EQ(s.Extend(1), kOutOfMemory);
+        EXPECT_EQ(s.Seek(-1), kBadParameter);
+        EXPECT_EQ(s.GetSize(), 0);
+    }
+}
+
 TEST(MemFileTest, MemoryImageReadsBackThroughAFile) {
     zCMemFile s;
     ASSERT_EQ(s.WriteI32(-2), kSuccess);
