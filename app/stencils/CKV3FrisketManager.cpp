@@ -13,6 +13,7 @@
 #include "app/stencils/FrisketRender.h"
 #include "app/stencils/StencilMessages.h"
 #include "framework/FileIO/zCFRef.h"
+#include "framework/core/base/zError.h"
 #include "framework/core/stream/zCFile.h"
 #include "framework/imagefiles/ImageStreams.h"
 #include "framework/imaging/draw/CRegion.h"
@@ -326,7 +327,14 @@ zResult CKV3FrisketManager::InstallStencil(CFrisketWidget* stencil, float scaleV
         stencils.RemoveAt(stencils.size - 1, 1);
         return added;
     }
-    if (CImWidget* marker = CImWidget::CreateFromRes(kPivotMarkerResourceId, nullptr, nullptr)) {
+    // The pivot marker is the stencil's extra: one that memory (or resources without it)
+    // cannot make leaves the stencil as it is, told nothing in the framework's words.
+    CImWidget* marker = nullptr;
+    {
+        const zCHeldReports held;
+        marker = CImWidget::CreateFromRes(kPivotMarkerResourceId, nullptr, nullptr);
+    }
+    if (marker) {
         marker->resourceId = 0;
         (void)marker->SetVisible(stencil->IsVisible(), 0);
         if (stencilLayer->AddChild(marker, 0) == kSuccess) {

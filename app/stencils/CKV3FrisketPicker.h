@@ -105,8 +105,11 @@ public:
     // The wheel scrolls the grid: a notch away from the user by one entry up.
     zResult OnWheelTurned(const zCPoint& delta) override;
 
+    // The lists are built with every entry that can be made; kOutOfMemory when one could
+    // not, which TellNotWhole tells.
     zResult SelectCollection(int32_t request, int32_t redraw);
     zResult BuildCollectionList(int32_t redraw);
+    static void TellNotWhole(zResult built);
     zResult LayoutFrame(int32_t redraw);
     zResult SizeScrollThumb(uint32_t trackId, int32_t redraw);
     zResult PlaceScrollThumb(uint32_t trackId, int32_t redraw);
@@ -122,7 +125,8 @@ public:
 
     // ---- collections on disk ----
     zResult ScanCollections();
-    void FillFiles(int32_t selection);
+    // kOutOfMemory when an entry memory could not hold was left out.
+    zResult FillFiles(int32_t selection);
     zResult AddRecentStencil(const zCFRef& file);
     zResult ImportStencilFile(int32_t index);
     zResult CreateCollection(const zCString& name);
@@ -132,8 +136,10 @@ public:
 
     // ---- grid ----
     zResult BuildThumbnailGrid(int32_t selection, int32_t redraw);
-    void ShowFilePreview(CKV2Control* entry);
-    void UpdateStencilThumbnail(CKV2Control* entry);
+    // kOutOfMemory when memory could not show the preview or thumbnail; a file that
+    // cannot be read keeps its empty preview.
+    zResult ShowFilePreview(CKV2Control* entry);
+    zResult UpdateStencilThumbnail(CKV2Control* entry);
     void UpdateVisibilityLabel(CFrisketWidget* stencil, int32_t index, CKV2Control* control, int32_t redraw);
     void RefreshStencilEntries(CFrisketWidget* stencil, int32_t index, bool whole, int32_t redraw);
     void ToggleStencilVisibility(int32_t index);

@@ -184,17 +184,21 @@ int32_t CKV3FrisketPicker::FindCollectionByName(const zCString& name) const {
     return -1;
 }
 
-void CKV3FrisketPicker::FillFiles(int32_t request) {
+zResult CKV3FrisketPicker::FillFiles(int32_t request) {
     FreeFiles();
-    if (request == kPickerPaintingSelection) return;
+    if (request == kPickerPaintingSelection) return kSuccess;
+    bool whole = true;
     if (request == kPickerRecentSelection) {
         for (int32_t i = 0; i < recentFiles.size; ++i) {
+            // A null entry is the add slot: a copy memory refused is left out.
             auto* copy = new zCFRef(*recentFiles.data[i]);
-            if (files.Add(copy) != kSuccess) delete copy;
+            if (copy && files.Add(copy) == kSuccess) continue;
+            delete copy;
+            whole = false;
         }
-        return;
+        return whole ? kSuccess : kOutOfMemory;
     }
-    if (request < 0 || request >= collections.size) return;
+    if (request < 0 || request >= collections.size) return kSuccess;
     for (zCFolderRef* folder : {collections.data[request], userFolders.data[request]}) {
         if (!folder) continue;
         zCArray<zCFolderRef*> subFolders;
@@ -213,10 +217,14 @@ void CKV3FrisketPicker::FillFiles(int32_t request) {
     if (Same(collections.data[request]->GetName(), Text(picker::kTextDefaultCollection))) {
         auto* ruler = new zCFRef();
         // The built-in ruler's mark, no file's name: it is kept as it is.
-        (void)ruler->SetPath(Text(picker::kTextRulerEntry, 0));
-        if (files.InsertAt(0, ruler) != kSuccess) delete ruler;
+        if (!ruler || ruler->SetPath(Text(picker::kTextRulerEntry, 0)) != kSuccess ||
+            files.InsertAt(0, ruler) != kSuccess) {
+            delete ruler;
+            whole = false;
+        }
     }
-    (void)files.Add(nullptr);
+    if (files.Add(nullptr) != kSuccess) whole = false;
+    return whole ? kSuccess : kOutOfMemory;
 }
 
 zResult CKV3FrisketPicker::AddRecentStencil(const zCFRef& file) {
@@ -297,7 +305,8 @@ zResult CKV3FrisketPicker::ImportStencilFile(int32_t index) {
         ReportCopyProblem(copied, file, picker::kTextCopyFailed);
         return kSuccess;
     }
-    return SelectCollection(selection, 1);
+    TellNotWhole(SelectCollection(selection, 1));
+    return kSuccess;
 }
 
 zResult CKV3FrisketPicker::CreateCollection(const zCString& name) {
@@ -330,8 +339,10 @@ zResult CKV3FrisketPicker::CreateCollection(const zCString& name) {
         delete folder;
         return kSuccess;
     }
-    (void)BuildCollectionList(0);
-    return SelectCollection(collectionButtons.size - 1, 1);
+    const zResult list = BuildCollectionList(0);
+    const zResult grid = SelectCollection(collectionButtons.size - 1, 1);
+    TellNotWhole(list != kSuccess ? list : grid);
+    return kSuccess;
 }
 
 zResult CKV3FrisketPicker::OpenUserStencilFolder() {

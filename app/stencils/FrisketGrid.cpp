@@ -16,6 +16,7 @@
 #include "app/stencils/CKV3FrisketPicker.h"
 #include "app/stencils/PickerSupport.h"
 #include "app/stencils/StencilMessages.h"
+#include "framework/core/base/zError.h"
 #include "framework/imagefiles/ImageStreams.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/imaging/image/CImage8.h"
@@ -82,22 +83,36 @@ zResult CKV3FrisketPicker::BuildThumbnailGrid(int32_t request, int32_t redraw) {
     const int32_t n = painting ? StencilCount() : files.size;
     const bool lowText = InterfaceLanguageId() == kLowTextLanguageId;
     zCPoint p(kGridLeft, kGridTop);
+    // Entries are made from the program's own resources: one that cannot be made lacks
+    // memory, which the caller tells once in the picker's words rather than the
+    // framework in its own, part by part.
+    bool whole = true;
+    const auto made = [&whole](auto make) {
+        const zCHeldReports held;
+        auto* object = make();
+        if (!object) whole = false;
+        return object;
+    };
     for (int32_t i = 0; i < n; ++i) {
-        CWidget* entry = CWidget::CreateFromRes(painting ? kPickerStencilEntryId : kPickerFileEntryId, nullptr, nullptr);
+        CWidget* entry = made([&] {
+            return CWidget::CreateFromRes(painting ? kPickerStencilEntryId : kPickerFileEntryId, nullptr, nullptr);
+        });
         if (!entry) continue;
         if (grid->AddChild(entry, 0) != kSuccess) {
+            whole = false;
             delete entry;
             continue;
         }
         (void)entry->SetUserValue(0, static_cast<uint32_t>(i));
-        auto* control = new CKV2Button();
-        const bool attached = control->Attach(entry, this, nullptr, -1) == kSuccess;
+        auto* control = made([] { return new CKV2Button(); });
+        const bool attached = control && control->Attach(entry, this, nullptr, -1) == kSuccess;
         if (!attached || entryButtons.Add(control) != kSuccess) {
+            if (control) whole = false;
             delete control;
             control = nullptr;
         }
         if (control && painting) {
-            UpdateStencilThumbnail(control);
+            if (UpdateStencilThumbnail(control) != kSuccess) whole = false;
             const auto attachSub = [&](uint32_t childId, uint32_t slot) -> CKV2Button* {
                 CWidget* child = entry->FindById(childId);
                 if (!child) return nullptr;
@@ -111,7 +126,7 @@ zResult CKV3FrisketPicker::BuildThumbnailGrid(int32_t request, int32_t redraw) {
             UpdateVisibilityLabel(nullptr, i, visibility, 0);
             (void)attachSub(kPickerMenuButtonId, kMenuSlot);
         } else if (control && files.data[i]) {
-            ShowFilePreview(control);
+            if (ShowFilePreview(control) != kSuccess) whole = false;
         }
 
         (void)entry->SetPosition(p, 0);
@@ -123,12 +138,13 @@ zResult CKV3FrisketPicker::BuildThumbnailGrid(int32_t request, int32_t redraw) {
         if (painting || !label) continue;
         const zCFRef* file = files.data[i];
         if (!file) {
-            CTxWidget* text = CTxWidget::CreateFromRes(kPickerAddTextId, nullptr, nullptr);
+            CTxWidget* text = made([] { return CTxWidget::CreateFromRes(kPickerAddTextId, nullptr, nullptr); });
             CWidget* holder = entry->FindById(kPickerFileHolderId);
             if (!text) continue;
             (void)text->SetJustification(2, 0, 0);
             (void)text->SetText(picker::ThreeLines(kPickerAddTextId), 0, 0);
             if (!holder || holder->AddChild(text, 0) != kSuccess) {
+                if (holder) whole = false;
                 delete text;
                 continue;
             }
@@ -149,56 +165,61 @@ zResult CKV3FrisketPicker::BuildThumbnailGrid(int32_t request, int32_t redraw) {
         (void)hint->SetVisible(n == 0 ? 1 : 0, 0);
     }
     if (redraw && rootWidget) (void)rootWidget->InvalidateBounds(1);
-    return kSuccess;
+    return whole ? kSuccess : kOutOfMemory;
 }
 
-void CKV3FrisketPicker::ShowFilePreview(CKV2Control* entry) {
+zResult CKV3FrisketPicker::ShowFilePreview(CKV2Control* entry) {
     CWidget* widget = entry ? entry->widget : nullptr;
     auto* preview = widget ? dynamic_cast<CMaskWidget*>(widget->FindById(kPickerFilePreviewId)) : nullptr;
     const int32_t i = EntryIndex(entry);
-    if (!preview || i < 0 || i >= files.size || !files.data[i]) return;
+    if (!preview || i < 0 || i >= files.size || !files.data[i]) return kSuccess;
     const zCFRef* file = files.data[i];
     if (IsRulerEntry(file)) {
-        CWidget* ruler = CImWidget::CreateFromRes(kPickerRulerPreviewId, nullptr, nullptr);
-        if (!ruler || !preview->parent) {
-            delete ruler;
-            return;
+        if (!preview->parent) return kSuccess;
+        CWidget* ruler = nullptr;
+        {
+            const zCHeldReports held;
+            ruler = CImWidget::CreateFromRes(kPickerRulerPreviewId, nullptr, nullptr);
         }
-        if (preview->parent->AddChild(ruler, 0) != kSuccess) {
+        if (!ruler || preview->parent->AddChild(ruler, 0) != kSuccess) {
             delete ruler;
-            return;
+            return kOutOfMemory;
         }
         preview->BringToFront(0);
-        return;
+        return kSuccess;
     }
-    // A file that cannot be read keeps its empty preview.
+    // A file that cannot be read keeps its empty preview; one that memory cannot show
+    // is told.
     CImage8 image;
-    if (LoadImage8FromFileRef(*file, &image) != kSuccess) return;
+    if (const zResult loaded = LoadImage8FromFileRef(*file, &image); loaded != kSuccess)
+        return loaded == kOutOfMemory ? kOutOfMemory : kSuccess;
     const int32_t w = image.width;
     const int32_t h = image.height;
     const int32_t pw = preview->GetWidth();
     const int32_t ph = preview->GetHeight();
-    if (w <= 0 || h <= 0 || pw <= 0 || ph <= 0) return;
+    if (w <= 0 || h <= 0 || pw <= 0 || ph <= 0) return kSuccess;
     const double r = std::max(static_cast<double>(h) / ph, static_cast<double>(w) / pw);
     const int32_t sw = std::max(1, picker::RoundHalfAway(w / r));
     const int32_t sh = std::max(1, picker::RoundHalfAway(h / r));
     (void)preview->SetSize(sw, sh, 0);
-    if (preview->SizeImageToWidget() != kSuccess || !preview->GetImage()) return;
-    if (ScaleImage(preview->GetImage(), &image, 1) != kSuccess) return;
+    if (preview->SizeImageToWidget() != kSuccess || !preview->GetImage()) return kOutOfMemory;
+    if (ScaleImage(preview->GetImage(), &image, 1) != kSuccess) return kOutOfMemory;
     (void)preview->RefreshEffects(0);
     (void)preview->SetVisible(1, 0);
+    return kSuccess;
 }
 
-void CKV3FrisketPicker::UpdateStencilThumbnail(CKV2Control* entry) {
+zResult CKV3FrisketPicker::UpdateStencilThumbnail(CKV2Control* entry) {
     CWidget* widget = entry ? entry->widget : nullptr;
     auto* thumb = widget ? dynamic_cast<CImWidget*>(widget->FindById(kPickerStencilThumbId)) : nullptr;
-    if (!thumb) return;
+    if (!thumb) return kSuccess;
     CFrisketWidget* stencil = StencilAt(EntryIndex(entry));
-    if (!stencil) return;
-    if (thumb->SizeImageToWidget() != kSuccess || !thumb->GetImage()) return;
+    if (!stencil) return kSuccess;
+    if (thumb->SizeImageToWidget() != kSuccess || !thumb->GetImage()) return kOutOfMemory;
     stencil->DrawThumbnail(thumb->GetImage());
     (void)thumb->RefreshEffects(0);
     (void)thumb->SetVisible(1, 0);
+    return kSuccess;
 }
 
 void CKV3FrisketPicker::UpdateVisibilityLabel(CFrisketWidget* stencil, int32_t index, CKV2Control* control,
@@ -229,15 +250,16 @@ void CKV3FrisketPicker::UpdateVisibilityLabel(CFrisketWidget* stencil, int32_t i
 void CKV3FrisketPicker::RefreshStencilEntries(CFrisketWidget* stencil, int32_t index, bool whole, int32_t redraw) {
     if (selection != kPickerPaintingSelection || !IsShown()) return;
     if (whole) {
-        (void)SelectCollection(kPickerPaintingSelection, redraw);
+        TellNotWhole(SelectCollection(kPickerPaintingSelection, redraw));
         return;
     }
     if (index == -1) {
         CKV3FrisketManager* manager = Manager();
         index = manager && stencil ? manager->IndexOfStencil(stencil) : -1;
     }
+    // A thumbnail that memory cannot redraw keeps what it showed.
     for (int32_t i = 0; i < entryButtons.size; ++i)
-        if (EntryIndex(entryButtons.data[i]) == index) UpdateStencilThumbnail(entryButtons.data[i]);
+        if (EntryIndex(entryButtons.data[i]) == index) (void)UpdateStencilThumbnail(entryButtons.data[i]);
     if (redraw && rootWidget) (void)rootWidget->InvalidateBounds(1);
 }
 

@@ -23,6 +23,7 @@
 #include "app/stencils/PickerSupport.h"
 #include "app/stencils/StencilMessages.h"
 #include "framework/core/app/zCAppServices.h"
+#include "framework/core/base/zError.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/imaging/transform/ImageStretch.h"
 #include "framework/text/widgets/CTxWidget.h"
@@ -205,6 +206,7 @@ zResult CKV3FrisketPicker::Setup() {
         CWidget* target = grip ? widget : (widget->GetChildCount() > 0 ? widget->GetChildAt(0) : nullptr);
         if (!target) continue;
         auto* button = new CKV2Button();
+        if (!button) return kOutOfMemory;
         if (grip) button->litOpacity = kGripLitOpacity;
         if (button->Attach(target, this, nullptr, static_cast<int32_t>(id)) != kSuccess) {
             delete button;
@@ -221,10 +223,10 @@ zResult CKV3FrisketPicker::Setup() {
     int32_t y = 0;
     for (int32_t value : {kPickerPaintingSelection, kPickerRecentSelection}) {
         CKV2Button* button = AddListItem(categories, value, y);
-        if (!button) continue;
+        if (!button) return kOutOfMemory;
         if (categoryButtons.Add(button) != kSuccess) {
             delete button;
-            continue;
+            return kOutOfMemory;
         }
         if (CTxWidget* label = LabelOf(button->widget, kPickerListLabelId)) {
             FitListLabel(label, button->widget,
@@ -246,6 +248,7 @@ CKV2Button* CKV3FrisketPicker::AddListItem(CWidget* parent, int32_t value, int32
     y = item->GetHeight() + y + 1;
     (void)item->SetUserValue(0, static_cast<uint32_t>(value));
     auto* button = new CKV2Button();
+    if (!button) return nullptr;
     button->litOpacity = kItemLitOpacity;
     if (button->Attach(item, this, nullptr, static_cast<int32_t>(kPickerListItemId)) != kSuccess) {
         delete button;
@@ -331,13 +334,10 @@ zResult CKV3FrisketPicker::OnShowing(int32_t, int32_t, intptr_t arg, intptr_t ar
         }
     }
     (void)ScanCollections();
-    (void)BuildCollectionList(0);
-    if (currentName.Length() == 0) {
-        (void)SelectCollection(kPickerDefaultSelection, 0);
-    } else {
-        (void)SelectCollection(kPickerSameSelection, 0);
-    }
-    return kSuccess;
+    const zResult list = BuildCollectionList(0);
+    const zResult grid = SelectCollection(currentName.Length() == 0 ? kPickerDefaultSelection : kPickerSameSelection, 0);
+    // A picker that memory could not make whole stays hidden; whoever showed it tells it.
+    return list != kSuccess ? list : grid;
 }
 
 zResult CKV3FrisketPicker::OnHidden(int32_t reason, int32_t value) {
@@ -532,17 +532,27 @@ zResult CKV3FrisketPicker::BuildCollectionList(int32_t redraw) {
     picker::DeleteAll(collectionButtons);
     (void)collectionList->DeleteAllChildren(0);
     int32_t y = 0;
-    for (int32_t i = 0; i < collections.size; ++i) {
-        CKV2Button* button = AddListItem(collectionList, i, y);
-        if (!button) continue;
-        if (collectionButtons.Add(button) != kSuccess) delete button;
+    bool whole = true;
+    {
+        // An item that cannot be made is told by the caller, once, in the picker's words.
+        const zCHeldReports held;
+        for (int32_t i = 0; i < collections.size; ++i) {
+            CKV2Button* button = AddListItem(collectionList, i, y);
+            if (button && collectionButtons.Add(button) == kSuccess) continue;
+            delete button;
+            whole = false;
+        }
     }
     (void)collectionList->SetPosition(collectionList->bounds.left, 0, 0);
     (void)collectionList->SetHeight(y, 0);
     (void)SizeScrollThumb(kPickerListTrackId, 0);
     (void)PlaceScrollThumb(kPickerListTrackId, 0);
     FitCollectionLabels(redraw);
-    return kSuccess;
+    return whole ? kSuccess : kOutOfMemory;
+}
+
+void CKV3FrisketPicker::TellNotWhole(zResult built) {
+    if (built != kSuccess) ReportAppError(kOutOfMemory, picker::kTextNotWhole);
 }
 
 void CKV3FrisketPicker::FitCollectionLabels(int32_t redraw) {
@@ -619,7 +629,7 @@ zResult CKV3FrisketPicker::SelectCollection(int32_t request, int32_t redraw) {
             // The stencil folder's own collection holds no stencils as shipped (they lie
             // in its sub-folders): an empty one gives way to the default collection.
             if (request >= 0) {
-                FillFiles(request);
+                (void)FillFiles(request);
                 bool any = false;
                 for (int32_t i = 0; i < files.size && !any; ++i) any = files.data[i] != nullptr;
                 for (int32_t i = 0; i < collections.size && !any; ++i) {
@@ -638,14 +648,15 @@ zResult CKV3FrisketPicker::SelectCollection(int32_t request, int32_t redraw) {
     if (request < kPickerPaintingSelection) request = kPickerRecentSelection;
     HighlightButtons(collectionButtons, request, redraw);
     HighlightButtons(categoryButtons, request, redraw);
-    FillFiles(request);
+    const zResult listed = FillFiles(request);
     selection = request;
-    (void)BuildThumbnailGrid(selection, 0);
+    zResult built = BuildThumbnailGrid(selection, 0);
+    if (built == kSuccess) built = listed;
     (void)SizeScrollThumb(kPickerGridTrackId, 0);
     (void)PlaceScrollThumb(kPickerGridTrackId, 0);
     if (held) held->Restore();
     if (redraw && rootWidget) (void)rootWidget->InvalidateBounds(1);
-    return kSuccess;
+    return built;
 }
 
 // ---- controls and menu ----
@@ -695,7 +706,7 @@ int32_t CKV3FrisketPicker::OnControlReleased(CKV2Control* control) {
             return 0;
         }
         case kPickerListItemId:
-            if (widget) (void)SelectCollection(static_cast<int32_t>(widget->GetUserValue(0)), 1);
+            if (widget) TellNotWhole(SelectCollection(static_cast<int32_t>(widget->GetUserValue(0)), 1));
             return 0;
         case kPickerStencilEntryId:
             if (CFrisketWidget* stencil = widget ? StencilAt(static_cast<int32_t>(widget->GetUserValue(0))) : nullptr)

@@ -27,6 +27,7 @@ enum : uint32_t {
     kTextNewCollectionText = 3000000339u,
     kTextNewCollectionMessage = 3000000340u,
     kTextOpenFolderFailed = 3000000428u,
+    kTextNotWhole = 3000001681u,
 };
 
 // Options menu items.

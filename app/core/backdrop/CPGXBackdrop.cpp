@@ -264,13 +264,25 @@ zResult CPGXBackdrop::ShowUpdatePane() {
 }
 
 zResult CPGXBackdrop::ToggleStencilPicker() {
-    const CPaneRegistry::Made made = panes_.MakeOnce(CPaneKind::kStencilPicker, CreatePane(this, this));
-    ReportFirstUse(made, kStencilPickerFailedId, kStencilPickerFailedId, true);
+    // The picker is made of the program's own resources, read at the start: one that
+    // cannot be made or shown whole now lacks memory, told once in the program's words
+    // rather than in the framework's, part by part.
+    CPaneRegistry::Made made;
+    {
+        const zCHeldReports held;
+        made = panes_.MakeOnce(CPaneKind::kStencilPicker, CreatePane(this, this));
+    }
     CBackdropPane* pane = made.pane;
-    if (!pane) return kSuccess;
+    if (!pane) {
+        if (made.outcome != CPaneRegistry::FirstUse::kNotProvided) ReportAppError(kOutOfMemory, kStencilPickerFailedId);
+        return kSuccess;
+    }
     if (made.fresh) panes_.Dock(pane);
-    const zResult shown = pane->IsShown() ? pane->Hide(1, 1, 0, 0) : pane->Show(1, 1, 0, 0, nullptr);
-    if (shown != kSuccess) ReportPaneFailure(kStencilPickerFailedId, true);
+    if (pane->IsShown()) {
+        if (pane->Hide(1, 1, 0, 0) != kSuccess) ReportPaneFailure(kStencilPickerFailedId, true);
+    } else if (pane->Show(1, 1, 0, 0, nullptr) != kSuccess) {
+        ReportAppError(kOutOfMemory, kStencilPickerFailedId);
+    }
     return kSuccess;
 }
 

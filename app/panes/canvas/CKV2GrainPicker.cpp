@@ -121,6 +121,7 @@ zResult CKV2GrainPicker::Setup() {
         CWidget* buttonWidget = slot->FindById(kGrainButtonId);
         if (!buttonWidget) continue;
         auto* button = new CKV2Button();
+        if (!button) return kOutOfMemory;
         if (const zResult r = button->Attach(buttonWidget, this, nullptr, static_cast<int32_t>(slotId))) {
             delete button;
             return r;

@@ -447,6 +447,7 @@ zResult CPaperPane::BuildPresetSlots() {
             CWidget* buttonWidget = slot->FindById(kNewFileSlotButtonId);
             if (!buttonWidget) return kResourceNotFound;
             auto* button = new CKV2Button();
+            if (!button) return kOutOfMemory;
             if (const zResult r = button->Attach(buttonWidget, this, nullptr, -1)) {
                 delete button;
                 return r;

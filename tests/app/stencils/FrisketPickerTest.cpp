@@ -41,6 +41,7 @@
 #include "tests/app/stencils/GiveStencilManager.h"
 #include "tests/app/stencils/PickerPaneFactory.h"
 #include "tests/support/DiskFull.h"
+#include "tests/support/FailingAlloc.h"
 #include "tests/support/FakeAppFolders.h"
 #include "tests/support/FifoWatch.h"
 #include "tests/support/SocketFile.h"
@@ -350,6 +351,89 @@ TEST_F(PickerFixture, TheWheelScrollsTheGrid) {
     }
     // The thumb stands at the end of its track with the grid at its end.
     EXPECT_EQ(picker->gridThumb->bounds.top, picker->gridTrackLength - picker->gridThumb->GetHeight() + 5);
+}
+
+// The picker shown (F) and a collection chosen in it, memory failing at one allocation in
+// turn: whatever could not be made is told at most once, under memory's title and in the
+// picker's words, never in the framework's; the program goes on, and with memory back
+// the picker shows every collection and every entry of the one chosen.
+TEST_F(PickerFixture, APickerShortOfMemoryIsToldOnceInTheProgramsWords) {
+    fs::create_directories(AppStencils() + "/Basic Shapes");
+    fs::create_directories(AppStencils() + "/Animals");
+    WritePickerPng(AppStencils() + "/Basic Shapes/Circle.png");
+    WritePickerPng(AppStencils() + "/Basic Shapes/Square.png");
+    WritePickerPng(AppStencils() + "/Animals/Cat.png");
+    zCStringTable* table = harness.app.GetStringTable();
+    const std::string memoryTitle = table->GetStringField(110000 + kOutOfMemory, 0).ToUTF8();
+    const std::string notOpened = table->GetStringField(0xB2D05F3Fu, 0).ToUTF8();
+    const std::string notWhole = table->GetStringField(0xB2D06491u, 0).ToUTF8();
+    // Every collection listed and every entry of the selection made.
+    const auto whole = [this] {
+        CKV3FrisketPicker* p = Picker();
+        return p && p->IsShown() && p->collectionButtons.size == p->collections.size &&
+               p->entryButtons.size == p->files.size;
+    };
+    // Where a collection's item is in the window; (-1, -1) when it is not listed.
+    const auto itemOf = [this](const char* name) {
+        CKV3FrisketPicker* p = Picker();
+        const int32_t index = p->FindCollectionByName(zCString(name));
+        if (index < 0 || index >= p->collectionButtons.size) return zCPoint(-1, -1);
+        return PaneHarness::CentreOf(p->collectionButtons.data[index]->widget);
+    };
+    const auto choose = [&](const char* name) {
+        const zCPoint at = itemOf(name);
+        if (at.x < 0) return false;
+        (void)harness.Click(at);
+        return true;
+    };
+    const struct {
+        const char* name;
+        bool showing;  // else a collection is chosen in the shown picker
+    } rows[] = {
+        {"the picker shown", true},
+        {"a collection chosen", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (int n = 0;; n += 3) {
+            // Memory whole: the picker hidden to be shown, or shown on the other collection.
+            if (row.showing && Picker() && Picker()->IsShown()) (void)harness.backdrop->ToggleStencilPicker();
+            if (!row.showing) {
+                ASSERT_NE(ShowPicker(), nullptr);
+                ASSERT_TRUE(choose("Animals"));
+            }
+            const zCPoint item = row.showing ? zCPoint() : itemOf("Basic Shapes");
+            ASSERT_GE(item.x, 0);
+            harness.alerts.shown.clear();
+            int calls = 0;
+            {
+                FailingAlloc failing(n, 1);
+                if (row.showing)
+                    (void)harness.backdrop->ToggleStencilPicker();
+                else
+                    (void)harness.Click(item);
+                calls = FailingAlloc::Calls();
+            }
+            ASSERT_LE(harness.alerts.shown.size(), 1u) << "failing allocation " << n << ": "
+                                                       << harness.alerts.shown[0].text;
+            if (!harness.alerts.shown.empty()) {
+                const auto& told = harness.alerts.shown[0];
+                EXPECT_EQ(told.title, memoryTitle) << "failing allocation " << n << ": " << told.text;
+                EXPECT_TRUE(told.text == notOpened || told.text == notWhole)
+                    << "failing allocation " << n << ": " << told.text;
+            }
+            // Memory back: the picker shows whole, told nothing.
+            harness.alerts.shown.clear();
+            if (row.showing) {
+                if (!Picker() || !Picker()->IsShown()) (void)harness.backdrop->ToggleStencilPicker();
+            } else {
+                ASSERT_TRUE(choose("Basic Shapes"));
+            }
+            EXPECT_TRUE(whole()) << "failing allocation " << n;
+            EXPECT_TRUE(harness.alerts.shown.empty()) << "failing allocation " << n;
+            if (n >= calls) break;
+        }
+    }
 }
 
 // Escape in the window closes the open picker, as it closes other panes.
@@ -1163,3 +1247,43 @@ TEST_F(PickerFixture, ImageStencilsPassThePaintingsRuleAndOpenAgainWithThePainti
 }
 
 }  // namespace
+// A stencil placed from the picker (a click, and a drag) with memory failing at one
+// allocation in turn: told at most once and never in the framework's own words, and
+// with memory back the next one is placed.
+TEST_F(PickerFixture, AStencilPlacedShortOfMemoryIsNeverToldInTheFrameworksWords) {
+    CKV3FrisketManager* manager = GiveStencilManager(harness);
+    ASSERT_NE(manager, nullptr);
+    fs::create_directories(AppStencils() + "/Animals");
+    WritePickerPng(AppStencils() + "/Animals/Cat.png", 300, 300);
+    CKV3FrisketPicker* picker = ShowPicker();
+    ASSERT_NE(picker, nullptr);
+    const auto place = [&](int32_t travel) {
+        if (!picker->IsShown()) (void)picker->Show(0, 0, 0, 0, nullptr);
+        const zCPoint from = PaneHarness::CentreOf(picker->entryButtons.data[0]->widget);
+        (void)harness.Click(from, 4, [&](int) { harness.Shell().mouse = zCPoint(from.x - travel, from.y); });
+    };
+    for (int n = 0;; n += 3) {
+        if (!picker->IsShown()) (void)picker->Show(0, 0, 0, 0, nullptr);
+        ASSERT_EQ(picker->SelectCollection(picker->FindCollectionByName(zCString("Animals")), 0), kSuccess);
+        const int32_t travel = n % 2 ? 20 : 0;
+        harness.alerts.shown.clear();
+        int calls = 0;
+        {
+            FailingAlloc failing(n, 1);
+            place(travel);
+            calls = FailingAlloc::Calls();
+        }
+        ASSERT_LE(harness.alerts.shown.size(), 1u) << "failing allocation " << n;
+        if (!harness.alerts.shown.empty())
+            EXPECT_NE(harness.alerts.shown[0].title, "Error.")
+                << "failing allocation " << n << ": " << harness.alerts.shown[0].text;
+        const int32_t before = manager->stencils.size;
+        harness.alerts.shown.clear();
+        place(travel);
+        EXPECT_EQ(manager->stencils.size, before + 1) << "failing allocation " << n;
+        EXPECT_TRUE(harness.alerts.shown.empty()) << "failing allocation " << n;
+        // The painting's stencils kept few, within its budget.
+        manager->DeleteAllStencils();
+        if (n >= calls) break;
+    }
+}
