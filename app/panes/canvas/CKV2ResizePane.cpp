@@ -186,6 +186,7 @@ zResult CKV2ResizePane::Setup() {
         CWidget* widget = rootWidget->FindById(kEntryIds[i]);
         if (!widget) return kResourceNotFound;
         auto* entry = new CKV2TextEdit();
+        if (!entry) return kOutOfMemory;
         if (const zResult r = entry->Attach(widget, this, nullptr, -1)) {
             delete entry;
             return r;

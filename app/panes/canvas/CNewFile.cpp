@@ -132,6 +132,7 @@ zResult CNewFile::Setup() {
     rootBinding_.Bind<kCallbackCommand>(OnFocusLost, self);
     rootWidget->EnableEvents(kEventKeys, 1);
     paper = new CCanvasInfo();
+    if (!paper) return kOutOfMemory;
     paper->grainName = zCString(kDefaultGrainName);
     // Without the pane frame the sections keep their plain faces.
     CImage* skin = CImage::FindOrCreateFromRes(kPaneSkinId, nullptr, nullptr);
@@ -166,6 +167,7 @@ zResult CNewFile::SetupSizeSection() {
         CWidget* widget = sizeSection->FindById(kEntryIds[i]);
         if (!widget) return kResourceNotFound;
         auto* entry = new CKV2TextEdit();
+        if (!entry) return kOutOfMemory;
         if (const zResult r = entry->Attach(widget, this, nullptr, -1)) {
             delete entry;
             return r;

@@ -292,7 +292,7 @@ zResult CPaperPane::SetupPaperControls() {
             (void)box->SetPosition(depth->bounds.left - 8, box->bounds.top, 0);
     auto* sign = new CKV2FreeButton();
     uint32_t states[2] = {kSignBoxStates[0], kSignBoxStates[1]};
-    if (!box || sign->Attach(box, this, states, static_cast<int32_t>(kPaperSignBoxId)) != kSuccess ||
+    if (!box || !sign || sign->Attach(box, this, states, static_cast<int32_t>(kPaperSignBoxId)) != kSuccess ||
         controls.Add(sign) != kSuccess) {
         delete sign;
         return kCreateObjectError;

@@ -44,6 +44,7 @@ zResult CKV2DialControl::AdoptDisc(CImWidget* disc, WidgetPointCallback pressed,
     discBinding_.Bind<kCallbackHeartbeat>(heartbeat, reinterpret_cast<uintptr_t>(this));
     disc->EnableEvents(kEventHeartbeat | kEventLeftButton, 1);
     auto* step = new CTimeStep(0.0f, 0.0f, kHoverInterval, kHoverStep, 0);
+    if (!step) return kOutOfMemory;
     step->easing = kEaseLinear;
     disc->SetUserObject(0, step);
     auto* shadow = new CWidgetEffectCutout;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,7 @@
 #include "app/tools/canvas/CProxyCanvas.h"
 #include "framework/core/app/zCAppServices.h"
 #include "framework/core/app/zCProgress.h"
+#include "framework/core/base/zError.h"
 #include "framework/core/stream/zCFile.h"
 #include "framework/core/text/CTextList.h"
 #include "framework/host/fake/FakeDialogs.h"
@@ -915,3 +917,28 @@ TEST_F(NewFilePaneFixture, TheSourceButtonKeepsItsRightEdgeAndTheNameShows) {
 }
 
 }  // namespace
+
+// The new painting pane, the resize pane and the grain picker made with memory failing
+// at one allocation in turn (every other one, to keep it quick): the making fails or
+// succeeds, and never reaches through a button, an entry or a paper memory refused.
+TEST_F(NewFilePaneFixture, APaneMadeShortOfMemoryFailsWhole) {
+    for (CPaneKind kind : {CPaneKind::kGrainPicker, CPaneKind::kNewFile, CPaneKind::kResize}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        for (int n = 0;; n += 2) {
+            std::unique_ptr<CBackdropPane> made(harness.factory.MakePane(kind));
+            ASSERT_NE(made, nullptr);
+            int calls = 0;
+            zResult created = kSuccess;
+            {
+                const zCHeldReports quiet;
+                FailingAlloc failing(n, 1);
+                created = made->Create(nullptr, nullptr);
+                calls = FailingAlloc::Calls();
+            }
+            if (n >= calls) {
+                EXPECT_EQ(created, kSuccess);
+                break;
+            }
+        }
+    }
+}
