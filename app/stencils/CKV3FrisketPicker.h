@@ -136,8 +136,8 @@ public:
 
     // ---- grid ----
     zResult BuildThumbnailGrid(int32_t selection, int32_t redraw);
-    // kOutOfMemory when memory could not show the preview or thumbnail; a file that
-    // cannot be read keeps its empty preview.
+    // kOutOfMemory when memory could not make the preview's widgets or the small picture
+    // they show; a file that cannot be read or decoded keeps its empty preview.
     zResult ShowFilePreview(CKV2Control* entry);
     zResult UpdateStencilThumbnail(CKV2Control* entry);
     void UpdateVisibilityLabel(CFrisketWidget* stencil, int32_t index, CKV2Control* control, int32_t redraw);

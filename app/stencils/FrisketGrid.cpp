@@ -188,11 +188,10 @@ zResult CKV3FrisketPicker::ShowFilePreview(CKV2Control* entry) {
         preview->BringToFront(0);
         return kSuccess;
     }
-    // A file that cannot be read keeps its empty preview; one that memory cannot show
-    // is told.
+    // A file that cannot be read keeps its empty preview, and so does a picture too
+    // large to decode: the grid shows its entry all the same.
     CImage8 image;
-    if (const zResult loaded = LoadImage8FromFileRef(*file, &image); loaded != kSuccess)
-        return loaded == kOutOfMemory ? kOutOfMemory : kSuccess;
+    if (LoadImage8FromFileRef(*file, &image) != kSuccess) return kSuccess;
     const int32_t w = image.width;
     const int32_t h = image.height;
     const int32_t pw = preview->GetWidth();

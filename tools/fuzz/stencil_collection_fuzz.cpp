@@ -131,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)picker.ScanCollections();
     if (picker.collections.size != picker.userFolders.size) __builtin_trap();
     for (int32_t c = 0; c < picker.collections.size; ++c) {
-        picker.FillFiles(c);
+        (void)picker.FillFiles(c);  // what memory left out is not listed
         for (int32_t i = 0; i < picker.files.size; ++i) {
             if (!picker.files.data[i]) {
                 if (i != picker.files.size - 1) __builtin_trap();
@@ -149,12 +149,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             (void)entry.SetUserValue(0, static_cast<uint32_t>(i));
             CKV2Button control;
             control.widget = &entry;
-            picker.ShowFilePreview(&control);
+            (void)picker.ShowFilePreview(&control);  // a preview memory refused stays empty
             control.widget = nullptr;
             if (preview->GetWidth() > 64 || preview->GetHeight() > 60) __builtin_trap();
         }
     }
     if (picker.recentFiles.size > kPickerRecentLimit) __builtin_trap();
-    picker.FillFiles(kPickerRecentSelection);
+    (void)picker.FillFiles(kPickerRecentSelection);  // likewise
     return 0;
 }

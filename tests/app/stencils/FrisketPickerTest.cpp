@@ -1246,7 +1246,24 @@ TEST_F(PickerFixture, ImageStencilsPassThePaintingsRuleAndOpenAgainWithThePainti
     EXPECT_EQ(shape->height, 4097);
 }
 
-}  // namespace
+// A picture in a collection larger than memory can decode keeps an empty preview: the
+// picker opens on it, told nothing, and lists its entry.
+TEST_F(PickerFixture, APictureTooLargeToDecodeKeepsAnEmptyPreview) {
+    fs::create_directories(AppStencils() + "/Basic Shapes");
+    const std::string path = AppStencils() + "/Basic Shapes/Huge.png";
+    WritePickerPng(path, 3000, 3000);
+    harness.alerts.shown.clear();
+    // Room for the picker, not for the 9 MB picture.
+    const LargeAllocFails noRoomForIt(8 << 20);
+    CKV3FrisketPicker* picker = ShowPicker();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_TRUE(picker->IsShown());
+    EXPECT_TRUE(harness.alerts.shown.empty());
+    ASSERT_EQ(picker->SelectCollection(picker->FindCollectionByName(zCString("Basic Shapes")), 1), kSuccess);
+    EXPECT_EQ(PickerFileNames(*picker), (std::vector<std::string>{"ruler", "Huge.png", "+"}));
+    EXPECT_EQ(picker->entryButtons.size, picker->files.size);
+}
+
 // A stencil placed from the picker (a click, and a drag) with memory failing at one
 // allocation in turn: told at most once and never in the framework's own words, and
 // with memory back the next one is placed.
@@ -1287,3 +1304,5 @@ TEST_F(PickerFixture, AStencilPlacedShortOfMemoryIsNeverToldInTheFrameworksWords
         if (n >= calls) break;
     }
 }
+
+}  // namespace

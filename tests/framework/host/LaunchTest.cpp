@@ -131,15 +131,18 @@ TEST(LaunchTest, AWatchedOpenerIsAnsweredWhileItStillRuns) {
     std::filesystem::remove(gate);
 }
 
-// Without anyone to tell, nothing is watched: a failure at once is Open's answer.
+// Without anyone to tell, nothing is watched: a failure within the first moment is Open's
+// answer (the moment long enough for a busy machine's opener to end), and one after it is
+// never heard of.
 TEST(LaunchTest, AnOpenerWithNobodyToTellIsNeverWatched) {
-    host::XdgOpenLauncher launcher(50);
     {
+        host::XdgOpenLauncher launcher(60000);
         OpenerOnPath opener("exit 3");
         EXPECT_FALSE(launcher.Open("/tmp"));
         EXPECT_EQ(launcher.PollOpeners(), 0);
     }
     {
+        host::XdgOpenLauncher launcher(50);
         OpenerOnPath opener("sleep 0.3; exit 3");
         EXPECT_TRUE(launcher.Open("/tmp"));
         EXPECT_EQ(launcher.PollOpeners(), 0);
