@@ -202,7 +202,8 @@ zResult CKV3FrisketPicker::ShowFilePreview(CKV2Control* entry) {
     const int32_t sh = std::max(1, picker::RoundHalfAway(h / r));
     (void)preview->SetSize(sw, sh, 0);
     if (preview->SizeImageToWidget() != kSuccess || !preview->GetImage()) return kOutOfMemory;
-    if (ScaleImage(preview->GetImage(), &image, 1) != kSuccess) return kOutOfMemory;
+    // A picture the scaler cannot take keeps the empty preview too.
+    if (ScaleImage(preview->GetImage(), &image, 1) != kSuccess) return kSuccess;
     (void)preview->RefreshEffects(0);
     (void)preview->SetVisible(1, 0);
     return kSuccess;
