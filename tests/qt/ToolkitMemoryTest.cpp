@@ -278,11 +278,14 @@ struct Traces {
     size_t files = Entries("/proc/self/fd");
 };
 
+// No more than before: what an earlier dialog's helpers still held when `before` was
+// taken may have ended since (on a busy machine a folder reader's thread outlives its
+// dialog for a while), and that is no trace of this one.
 void ExpectTracesAsBefore(const Traces& before) {
     const Traces now;
-    EXPECT_EQ(now.widgets, before.widgets);
-    EXPECT_EQ(now.threads, before.threads);
-    EXPECT_EQ(now.files, before.files);
+    EXPECT_LE(now.widgets, before.widgets);
+    EXPECT_LE(now.threads, before.threads);
+    EXPECT_LE(now.files, before.files);
 }
 
 class DialogRoomTest : public ToolkitMemoryTest {
