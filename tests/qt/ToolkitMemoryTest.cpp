@@ -12,14 +12,17 @@
 #include <QDialog>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/host/clipboard.h"
@@ -272,19 +275,39 @@ size_t Entries(const char* folder) {
 }
 
 // What a dialog leaves when it is gone: widgets, threads, open files (a folder's watcher).
+std::string ThreadNames() {
+    std::string names;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        names += name + ";";
+    }
+    return names;
+}
+
 struct Traces {
     qsizetype widgets = QApplication::allWidgets().size();
     size_t threads = Entries("/proc/self/task");
     size_t files = Entries("/proc/self/fd");
+    std::string names = ThreadNames();
 };
 
-// No more than before: what an earlier dialog's helpers still held when `before` was
-// taken may have ended since (on a busy machine a folder reader's thread outlives its
-// dialog for a while), and that is no trace of this one.
+// No more than before, once the toolkit's helpers that a dialog starts have ended: on a
+// busy machine one can outlive its dialog for a while, and one of an earlier dialog may
+// have ended since `before` was taken. A trace that stays is what fails.
 void ExpectTracesAsBefore(const Traces& before) {
+    const auto left = [&before](const Traces& now) {
+        return now.widgets > before.widgets || now.threads > before.threads || now.files > before.files;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (left(Traces()) && std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     const Traces now;
     EXPECT_LE(now.widgets, before.widgets);
-    EXPECT_LE(now.threads, before.threads);
+    EXPECT_LE(now.threads, before.threads) << before.names << " -> " << now.names;
     EXPECT_LE(now.files, before.files);
 }
 
